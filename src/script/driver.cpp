@@ -1,0 +1,129 @@
+// The entry point's work: start-up, one pass over the script, the end.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "script/script.h"
+#include "telnet/telnet.h"
+
+namespace {
+constexpr std::string_view kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+/// A log file opened while standard output is closed must not take its
+/// descriptor, so the three standard descriptors are always open.
+void keep_standard_descriptors_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            int null_fd = open("/dev/null", O_RDWR);
+            if (null_fd >= 0 && null_fd != fd) {
+                dup2(null_fd, fd);
+                close(null_fd);
+            }
+        }
+    }
+}
+}  // namespace
+
+std::string complete_script_name(std::string name) {
+    if (!contains(name, ".s") && !contains(name, ".S")) name += ".scr";
+    return name;
+}
+
+LineKind classify_line(std::string_view upper_line, std::string_view keyword) {
+    LineKind kind = LineKind::Command;
+    if ((contains(upper_line, "BYE") || contains(upper_line, "EX") ||
+         contains(upper_line, "LOG") || contains(upper_line, "QUI")) &&
+        !contains(upper_line, "SHO")) {
+        kind = LineKind::EndSession;
+    }
+    if (contains(keyword, "HOST")) kind = LineKind::Host;
+    if (contains(keyword, "LOGIN")) kind = LineKind::Login;
+    if (contains(keyword, "LOGFILE")) kind = LineKind::LogFile;
+    return kind;
+}
+
+void handle_host_line(SessionState& state, std::string_view line) {
+    if (state.logged_in) {
+        log_out(state, "");
+        state.logged_in = false;
+    }
+    if (state.connected) {
+        close_connection(state.socket, state.log);
+        state.connected = false;
+    }
+    state.host = trimmed(value_of(line));
+    connect_session(state);
+}
+
+void handle_end_session_line(SessionState& state, std::string_view line) {
+    if (state.logged_in) {
+        log_out(state, line);
+        state.logged_in = false;
+    }
+    if (state.connected) {
+        close_connection(state.socket, state.log);
+        state.connected = false;
+    }
+}
+
+void run_line(SessionState& state, std::string_view line) {
+    state.upper_line = line;
+    to_upper(state.upper_line);
+    switch (classify_line(state.upper_line, keyword_of(line))) {
+        case LineKind::Host: handle_host_line(state, line); break;
+        case LineKind::Login: handle_login_line(state, line); break;
+        case LineKind::LogFile: switch_log(state, line); break;
+        case LineKind::EndSession: handle_end_session_line(state, line); break;
+        case LineKind::Command: handle_command_line(state, line); break;
+    }
+}
+
+int end_script(SessionState& state) {
+    if (state.logged_in) {
+        log_out(state, "");
+        state.logged_in = false;
+    }
+    log_write(state.log, "\n");
+    if (state.connected) {
+        close_connection(state.socket, state.log);
+        state.connected = false;
+    }
+    log_close(state.log);
+    return net_cleanup();
+}
+
+int run_script(int argc, char** argv) {
+    keep_standard_descriptors_open();
+    LogStream standard_output;
+    if (argc != 2) {
+        log_write(standard_output, kUsage);
+        return 1;
+    }
+    std::string name = complete_script_name(argv[1]);
+    ScriptReader script;
+    if (!open_script(script, name)) {
+        log_format(standard_output, "Script file %s missing\n", {name});
+        return 1;
+    }
+    SessionState state;
+    state.exchange_buffer.resize(kExchangeBufferSize);
+    net_startup(state.log);
+
+    for (;;) {
+        ScriptRead read = read_script_line(script, state.line);
+        if (read == ScriptRead::End) break;
+        if (read == ScriptRead::TooLong) {
+            log_write(state.log, "Command more than 255 characters long in script file\n");
+            continue;
+        }
+        trim_blanks(state.line);
+        if (state.line.empty() || state.line[0] == '#') continue;
+        run_line(state, state.line);
+    }
+    close_script(script);
+    return end_script(state);
+}

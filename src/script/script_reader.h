@@ -1,0 +1,29 @@
+#pragma once
+// Reads the script one physical line at a time.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct ScriptReader {
+    int fd = -1;
+    std::vector<char> buffer;
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    bool at_end = false;
+};
+
+enum class ScriptRead {
+    Line,      ///< a line of at most kMaxLineLength characters
+    TooLong,   ///< a longer physical line, read to its end and dropped
+    End,       ///< nothing left
+};
+
+/// Opens the script for reading; false when it is missing or not a file.
+bool open_script(ScriptReader& script, const std::string& name);
+void close_script(ScriptReader& script);
+
+/// Reads up to the next line feed. A carriage return just before the line
+/// feed is dropped; a lone one stays. `line` receives the line without its
+/// terminator.
+ScriptRead read_script_line(ScriptReader& script, std::string& line);

@@ -1,0 +1,44 @@
+// Command lines: one command and all of its output.
+
+#include "telnet/pager.h"
+#include "telnet/socket_io.h"
+#include "telnet/telnet.h"
+
+int send_pager_answer(int socket, LogStream& log) {
+    // A bare carriage return, in its telnet form.
+    if (send_all(socket, std::string_view("\r\0", 2))) return 0;
+    log_write(log, "Send error\n");
+    return -1;
+}
+
+int run_remote_command(int socket, TelnetState& telnet, std::span<char> buffer,
+                       std::string_view command, LogStream& log, int silence_ms) {
+    PagerWindow window;
+    PagerReplies replies;
+    if (!send_all(socket, command)) {
+        log_write(log, "Send error\n");
+        return -1;
+    }
+    for (;;) {
+        HostText read = read_host_text(socket, telnet, buffer, log, silence_ms);
+        if (read.status == HostRead::Silent || read.status == HostRead::Closed) return 0;
+        if (read.status == HostRead::Failed) return -1;
+        pager_append(window, read.text);
+        pager_record(replies, read.text);
+        log_write(log, read.text);
+        if (pager_prompt_seen(window)) {
+            if (pager_should_answer(replies)) send_pager_answer(socket, log);
+            window.length = 0;
+        }
+    }
+}
+
+void handle_command_line(SessionState& state, std::string_view line) {
+    if (!state.logged_in) return;
+    std::string command(line);
+    command += "\r\n";
+    if (run_remote_command(state.socket, state.telnet, state.exchange_buffer, command,
+                           state.log) != 0) {
+        log_format(state.log, "Unable to process %s\n", {command});
+    }
+}

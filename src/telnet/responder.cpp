@@ -1,0 +1,39 @@
+// Answering the host's option requests as they arrive.
+
+#include "telnet/socket_io.h"
+#include "telnet/telnet.h"
+#include "telnet/telnet_codes.h"
+
+int answer_one_command(int socket, OptionTable& options, Negotiation request, LogStream& log) {
+    std::uint8_t verb = reply_verb(options, request);
+    if (verb == 0) return 0;
+    const char reply[3] = {static_cast<char>(telnet::kIac), static_cast<char>(verb),
+                           static_cast<char>(request.option)};
+    if (!send_all(socket, std::string_view(reply, sizeof reply))) {
+        log_write(log, "Send error\n");
+        return -1;
+    }
+    return 0;
+}
+
+std::size_t answer_telnet_commands(int socket, TelnetState& telnet, char* text,
+                                   std::size_t length, LogStream& log) {
+    telnet.requests.clear();
+    std::size_t kept = strip_telnet(telnet.parser, text, length, telnet.requests);
+    for (Negotiation request : telnet.requests) answer_one_command(socket, telnet.options, request, log);
+    return kept;
+}
+
+HostText read_host_text(int socket, TelnetState& telnet, std::span<char> buffer,
+                        LogStream& log, int wait_ms) {
+    if (wait_ms >= 0 && wait_readable(socket, wait_ms) != 1) return {HostRead::Silent, {}};
+    ssize_t n = receive_some(socket, buffer.data(), std::min(buffer.size(), kMaxRead));
+    if (n < 0) {
+        log_write(log, "Receive error\n");
+        return {HostRead::Failed, {}};
+    }
+    if (n == 0) return {HostRead::Closed, {}};
+    std::size_t kept = answer_telnet_commands(socket, telnet, buffer.data(),
+                                              static_cast<std::size_t>(n), log);
+    return {HostRead::Text, std::string_view(buffer.data(), kept)};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Thin helpers over BSD sockets; each retries EINTR.
+
+#include <cstddef>
+#include <string_view>
+#include <sys/types.h>
+
+/// Sends every byte; false on failure. Never raises SIGPIPE.
+bool send_all(int socket, std::string_view data);
+
+/// 1 when the socket is readable (or closed or failed), 0 after `timeout_ms`
+/// of silence, -1 when the wait itself fails. -1 as timeout waits for ever.
+int wait_readable(int socket, int timeout_ms);
+
+/// One receive of at most `size` bytes: the count, 0 at the end, -1 on failure.
+ssize_t receive_some(int socket, char* buffer, std::size_t size);

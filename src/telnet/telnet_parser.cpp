@@ -1,0 +1,91 @@
+// The telnet byte layer: one pass over each read, runs of data moved by block.
+
+#include "telnet/telnet_parser.h"
+
+#include <cstring>
+
+#include "telnet/telnet_codes.h"
+
+namespace {
+/// Moves data[from, to) to data[write...), leaving out NUL bytes.
+std::size_t keep_data(unsigned char* data, std::size_t from, std::size_t to, std::size_t write) {
+    while (from < to) {
+        const void* nul = std::memchr(data + from, 0, to - from);
+        std::size_t stop = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data)
+                               : to;
+        if (write != from) std::memmove(data + write, data + from, stop - from);
+        write += stop - from;
+        from = nul ? stop + 1 : stop;
+    }
+    return write;
+}
+}  // namespace
+
+std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
+                         std::vector<Negotiation>& requests) {
+    auto* data = reinterpret_cast<unsigned char*>(text);
+    std::size_t read = 0;
+    std::size_t write = 0;
+    while (read < length) {
+        switch (parser.stage) {
+            case TelnetStage::Data: {
+                const void* iac = std::memchr(data + read, telnet::kIac, length - read);
+                std::size_t stop = iac ? static_cast<std::size_t>(
+                                             static_cast<const unsigned char*>(iac) - data)
+                                       : length;
+                write = keep_data(data, read, stop, write);
+                read = stop;
+                if (iac) {
+                    parser.stage = TelnetStage::Iac;
+                    ++read;
+                }
+                break;
+            }
+            case TelnetStage::Iac: {
+                std::uint8_t byte = data[read++];
+                if (byte == telnet::kIac) {
+                    data[write++] = telnet::kIac;   // an escaped data byte 255
+                    parser.stage = TelnetStage::Data;
+                } else if (byte >= telnet::kWill && byte <= telnet::kDont) {
+                    parser.verb = byte;
+                    parser.stage = TelnetStage::Verb;
+                } else if (byte == telnet::kSb) {
+                    parser.stage = TelnetStage::Sb;
+                } else {
+                    parser.stage = TelnetStage::Data;   // a two-byte command
+                }
+                break;
+            }
+            case TelnetStage::Verb:
+                requests.push_back({parser.verb, data[read++]});
+                parser.stage = TelnetStage::Data;
+                break;
+            case TelnetStage::Sb: {
+                const void* iac = std::memchr(data + read, telnet::kIac, length - read);
+                if (!iac) {
+                    read = length;
+                } else {
+                    read = static_cast<std::size_t>(static_cast<const unsigned char*>(iac) - data) + 1;
+                    parser.stage = TelnetStage::SbIac;
+                }
+                break;
+            }
+            case TelnetStage::SbIac: {
+                std::uint8_t byte = data[read];
+                if (byte == telnet::kSe) {
+                    parser.stage = TelnetStage::Data;
+                    ++read;
+                } else if (byte == telnet::kIac) {
+                    parser.stage = TelnetStage::Sb;
+                    ++read;
+                } else {
+                    // IAC and a command inside a subnegotiation: the peer never
+                    // ended it; the command counts as one of its own.
+                    parser.stage = TelnetStage::Iac;
+                }
+                break;
+            }
+        }
+    }
+    return write;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Telnet state of one connection; starts afresh on every connection.
+
+#include <vector>
+
+#include "telnet/option_policy.h"
+#include "telnet/telnet_parser.h"
+
+struct TelnetState {
+    TelnetParser parser;
+    OptionTable options;
+    std::vector<Negotiation> requests;   ///< scratch for one read
+};
