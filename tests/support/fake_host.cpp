@@ -1,0 +1,204 @@
+#include "support/fake_host.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kStepTimeoutMs = 15000;   // far beyond any wait of the program
+
+using Clock = std::chrono::steady_clock;
+
+/// Reads what is there within `ms`; false at the end of the connection.
+bool read_some(int fd, std::string& got, int ms) {
+    pollfd entry{fd, POLLIN, 0};
+    int n = poll(&entry, 1, ms);
+    if (n <= 0) return true;
+    char buffer[65536];
+    ssize_t r = recv(fd, buffer, sizeof buffer, 0);
+    if (r <= 0) return false;
+    got.append(buffer, static_cast<std::size_t>(r));
+    return true;
+}
+
+bool send_fully(int fd, std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/// Waits until `data` follows `cursor` in `got`; moves the cursor behind it.
+bool await(int fd, std::string& got, std::size_t& cursor, const std::string& data, int ms,
+           bool& open) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        std::size_t at = got.find(data, cursor);
+        if (at != std::string::npos) {
+            cursor = at + data.size();
+            return true;
+        }
+        if (!open || Clock::now() >= deadline) return false;
+        open = read_some(fd, got, 50);
+    }
+}
+}  // namespace
+
+HostStep send(std::string data) { return {HostStep::Send, std::move(data), 0, {}}; }
+HostStep expect(std::string data) { return {HostStep::Expect, std::move(data), 0, {}}; }
+HostStep pause_ms(int ms) { return {HostStep::Pause, {}, ms, {}}; }
+HostStep half_close() { return {HostStep::HalfClose, {}, 0, {}}; }
+HostStep hangup() { return {HostStep::Hangup, {}, 0, {}}; }
+HostStep reset() { return {HostStep::Reset, {}, 0, {}}; }
+HostStep flood(std::string block, int total) {
+    return {HostStep::Flood, std::move(block), total, {}};
+}
+HostStep respond_every(std::string data, std::string reply, int times) {
+    return {HostStep::RespondEvery, std::move(data), times, std::move(reply)};
+}
+
+Dialogue login_dialogue(std::string user, std::string password, std::string reply) {
+    return {send("login: "), expect(user + "\r\n"), send("Password: "),
+            expect(password + "\r\n"), send(std::move(reply))};
+}
+
+FakeHost::FakeHost(std::vector<Dialogue> dialogues, std::string address, std::uint16_t port)
+    : dialogues_(std::move(dialogues)), address_(std::move(address)) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    inet_pton(AF_INET, address_.c_str(), &addr.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+        close(fd);
+        return;
+    }
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    port_ = ntohs(addr.sin_port);
+    listen_fd_ = fd;
+    received_.resize(dialogues_.size());
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeHost::~FakeHost() {
+    received();
+    if (listen_fd_ >= 0) close(listen_fd_);
+}
+
+std::string FakeHost::host_text() const { return address_ + ":" + std::to_string(port_); }
+
+std::vector<std::string> FakeHost::received() {
+    if (!joined_ && thread_.joinable()) thread_.join();
+    joined_ = true;
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::string FakeHost::failure() {
+    received();
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void FakeHost::serve() {
+    for (std::size_t i = 0; i < dialogues_.size(); ++i) {
+        pollfd entry{listen_fd_, POLLIN, 0};
+        if (poll(&entry, 1, kStepTimeoutMs) <= 0) {
+            std::lock_guard lock(mutex_);
+            if (failure_.empty()) failure_ = "connection " + std::to_string(i) + " never came";
+            return;
+        }
+        int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        std::string got;
+        play(fd, dialogues_[i], got);
+        std::lock_guard lock(mutex_);
+        received_[i] = std::move(got);
+    }
+}
+
+void FakeHost::play(int fd, const Dialogue& dialogue, std::string& got) {
+    std::size_t cursor = 0;
+    bool open = true;
+    bool closed = false;
+    auto fail = [&](const std::string& why) {
+        std::lock_guard lock(mutex_);
+        if (failure_.empty()) failure_ = why;
+    };
+    for (const HostStep& step : dialogue) {
+        switch (step.kind) {
+            case HostStep::Send:
+                if (!send_fully(fd, step.data)) fail("send failed: " + step.data);
+                break;
+            case HostStep::Expect:
+                if (!await(fd, got, cursor, step.data, kStepTimeoutMs, open)) {
+                    fail("never received: " + step.data + " (got: " + got + ")");
+                }
+                break;
+            case HostStep::Pause: {
+                auto until = Clock::now() + std::chrono::milliseconds(step.number);
+                while (open && Clock::now() < until) open = read_some(fd, got, 10);
+                break;
+            }
+            case HostStep::HalfClose: shutdown(fd, SHUT_WR); break;
+            case HostStep::Hangup:
+                close(fd);
+                closed = true;
+                break;
+            case HostStep::Reset: {
+                linger hard{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                close(fd);
+                closed = true;
+                break;
+            }
+            case HostStep::Flood: {
+                std::string chunk;
+                while (chunk.size() < 65536) chunk += step.data;
+                long left = step.number;
+                while (left > 0) {
+                    std::size_t n = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(left));
+                    if (!send_fully(fd, std::string_view(chunk).substr(0, n))) break;
+                    left -= static_cast<long>(n);
+                }
+                break;
+            }
+            case HostStep::RespondEvery:
+                for (int i = 0; i < step.number; ++i) {
+                    if (!await(fd, got, cursor, step.data, 2000, open)) break;
+                    if (!send_fully(fd, step.reply)) break;
+                }
+                break;
+        }
+        if (closed) return;
+    }
+    auto deadline = Clock::now() + std::chrono::milliseconds(kStepTimeoutMs);
+    while (open && Clock::now() < deadline) open = read_some(fd, got, 50);
+    if (open) fail("the program never closed the connection");
+    close(fd);
+}
+
+int connect_loopback(std::uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/fake_host.h"
+#include "support/test_files.h"
+#include "telnet/pager.h"
+#include "telnet/telnet.h"
+
+using namespace std::string_literals;
+
+namespace {
+constexpr int kShortSilenceMs = 300;
+const std::string kAnswer("\r\0", 2);
+
+struct CommandRun {
+    int result;
+    std::string log;
+    std::string received;
+    std::string failure;
+};
+
+CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n") {
+    FakeHost host({std::move(dialogue)});
+    int fd = connect_loopback(host.port());
+    TelnetState telnet;
+    std::vector<char> buffer(kExchangeBufferSize);
+    CommandRun run;
+    {
+        CapturedStdout out;
+        LogStream log;
+        run.result = run_remote_command(fd, telnet, buffer, command, log, kShortSilenceMs);
+        run.log = out.text();
+    }
+    close(fd);
+    run.received = host.received()[0];
+    run.failure = host.failure();
+    return run;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(RunRemoteCommand, Exchanges) {
+    struct Case {
+        std::string name;
+        Dialogue host;
+        std::string log, received;
+    } cases[] = {
+        {"output until silence", {expect("cmd\r\n"), send("cmd\r\nresult\r\nhost$ ")},
+         "cmd\r\nresult\r\nhost$ ", "cmd\r\n"},
+        {"nothing at all", {expect("cmd\r\n")}, "", "cmd\r\n"},
+        {"pager prompt split across reads",
+         {expect("cmd\r\n"), send("page 1\r\n--Mo"), pause_ms(50), send("re--"), expect(kAnswer),
+          send("\rpage 2\r\nhost$ ")},
+         "page 1\r\n--More--\rpage 2\r\nhost$ ", "cmd\r\n" + kAnswer},
+        {"one answer per prompt", {expect("cmd\r\n"), send("--More--"), expect(kAnswer),
+                                   pause_ms(50), send("a\r\n"), pause_ms(50), send("b\r\n")},
+         "--More--a\r\nb\r\n", "cmd\r\n" + kAnswer},
+        {"negotiation inside output is answered, not logged",
+         {expect("cmd\r\n"), send("one\xff\xfd\x18two\xff\xff\r\n")}, "onetwo\xff\r\n",
+         "cmd\r\n\xff\xfc\x18"},
+        {"NUL inside output does not hide what follows",
+         {expect("cmd\r\n"), send("a\r\0b\r\n--More--"s), expect(kAnswer), send("c")},
+         "a\rb\r\n--More--c", "cmd\r\n" + kAnswer},
+        {"host closes", {expect("cmd\r\n"), send("bye"), half_close()}, "bye", "cmd\r\n"},
+    };
+    for (auto& c : cases) {
+        CommandRun run = run_command(c.host);
+        EXPECT_EQ(run.result, 0) << c.name;
+        EXPECT_EQ(run.log, c.log) << c.name;
+        EXPECT_EQ(run.received, c.received) << c.name;
+        EXPECT_EQ(run.failure, "") << c.name;
+    }
+}
+
+TEST(RunRemoteCommand, EchoHoldingMoreIsAnswered) {
+    CommandRun run = run_command({expect("more notes.txt\r\n"), send("more notes.txt\r\n"),
+                                  expect(kAnswer), send("line\r\n")},
+                                 "more notes.txt\r\n");
+    EXPECT_EQ(run.received, "more notes.txt\r\n" + kAnswer);
+    EXPECT_EQ(run.log, "more notes.txt\r\nline\r\n");
+}
+
+TEST(RunRemoteCommand, OutputLongerThanOneReadArrivesWhole) {
+    std::string line = "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+    CommandRun run = run_command({expect("cmd\r\n"), flood(line, 74 * 20000)});
+    EXPECT_EQ(run.log.size(), 74u * 20000);
+    EXPECT_EQ(count(run.log, line), 20000u);
+}
+
+TEST(RunRemoteCommand, DifferentPagesAreAnsweredToTheEnd) {
+    Dialogue host = {expect("cmd\r\n")};
+    for (int page = 1; page <= 120; ++page) {
+        host.push_back(send("page " + std::to_string(page) + "\r\n--More--"));
+        host.push_back(expect(kAnswer));
+    }
+    host.push_back(send("host$ "));
+    CommandRun run = run_command(host);
+    EXPECT_EQ(count(run.received, kAnswer), 120u);
+    EXPECT_NE(run.log.find("page 120\r\n--More--host$ "), std::string::npos);
+}
+
+TEST(RunRemoteCommand, PagerThatRepeatsItselfIsLeftAlone) {
+    // Like a pager at the end of piped input: every answer brings back the
+    // same prompt. The command must end by silence.
+    CommandRun run = run_command({expect("cmd\r\n"), send("last line\r\n--More--"),
+                                  respond_every(kAnswer, "\r      \r\n--More--\r(END)", 500)});
+    std::size_t answers = count(run.received, kAnswer);
+    EXPECT_GE(answers, 51u);
+    EXPECT_LE(answers, 53u);
+    EXPECT_EQ(run.result, 0);
+}
+
+TEST(RunRemoteCommand, ResetIsAReceiveError) {
+    CommandRun run = run_command({expect("cmd\r\n"), send("partial"), pause_ms(50), reset()});
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.log, "partialReceive error\n");
+}
+
+TEST(PagerWindow, KeepsTheLastCharactersInOrder) {
+    PagerWindow window;
+    pager_append(window, "--Mo");
+    pager_append(window, "re");
+    EXPECT_TRUE(pager_prompt_seen(window));
+    window.length = 0;
+    // A prompt more than 200 characters before the end of the output is out of the window.
+    pager_append(window, "more" + std::string(200, '.'));
+    EXPECT_FALSE(pager_prompt_seen(window));
+    pager_append(window, std::string(150, '.') + "MO");
+    pager_append(window, "RE" + std::string(100, '.'));
+    EXPECT_TRUE(pager_prompt_seen(window));
+    EXPECT_EQ(window.length, kPagerWindow);
+}
+
+TEST(PagerReplies, GivesUpAfterFiftyIdenticalReplies) {
+    PagerReplies replies;
+    int answered = 0;
+    pager_record(replies, "before the first answer is no reply");
+    for (int i = 0; i < 200 && pager_should_answer(replies); ++i) {
+        ++answered;
+        pager_record(replies, "--More--(END)");
+    }
+    EXPECT_EQ(answered, 51);   // the first, then 50 that each brought the same back
+
+    PagerReplies differing;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(pager_should_answer(differing)) << i;
+        pager_record(differing, i % 2 ? "a--More--" : "b--More--");
+    }
+}
