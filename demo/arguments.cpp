@@ -1,0 +1,54 @@
+// Options and the listen address from the command line.
+
+#include "arguments.h"
+
+#include <string_view>
+
+#include "listen_address.h"
+
+std::string usage_text() {
+    return "Usage: ostrel-demo-host --user NAME --password SECRET [ADDRESS[:PORT]]\n"
+           "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
+           "SECRET, a command line and a few reports, one connection after another, on a\n"
+           "loopback address (default " + std::string(kDefaultListenAddress) +
+           "; port 0 picks a free one). It prints one\n"
+           "line once it accepts connections. SIGTERM or SIGINT stops it.\n";
+}
+
+ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
+                                std::string& error) {
+    settings = DemoSettings{std::string(kDefaultListenAddress), {}};
+    bool have_user = false;
+    bool have_password = false;
+    bool have_address = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") return ArgumentsResult::Help;
+        if (argument == "--user" || argument == "--password") {
+            if (i + 1 == argc) {
+                error = std::string(argument) + " needs a value";
+                return ArgumentsResult::Wrong;
+            }
+            if (argument == "--user") {
+                settings.credentials.user = argv[++i];
+                have_user = true;
+            } else {
+                settings.credentials.password = argv[++i];
+                have_password = true;
+            }
+        } else if (argument.starts_with("-") || have_address) {
+            error = "unexpected argument \"" + std::string(argument) + "\"";
+            return ArgumentsResult::Wrong;
+        } else {
+            settings.listen_address = argument;
+            have_address = true;
+        }
+    }
+    if (!have_user || !have_password || settings.credentials.user.empty() ||
+        settings.credentials.password.empty()) {
+        // The device has no built-in account: the caller names the one it accepts.
+        error = "--user and --password are needed, neither of them empty";
+        return ArgumentsResult::Wrong;
+    }
+    return ArgumentsResult::Run;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The demo host's command line.
+
+#include <string>
+
+#include "device.h"
+
+struct DemoSettings {
+    std::string listen_address;
+    Credentials credentials;
+};
+
+enum class ArgumentsResult { Run, Help, Wrong };
+
+/// Reads `--user NAME --password SECRET [ADDRESS[:PORT]]`; for Wrong, the
+/// reason is in `error`.
+ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
+                                std::string& error);
+
+std::string usage_text();

@@ -1,0 +1,125 @@
+// The device's session: banner, login, command line, logout.
+
+#include "device.h"
+
+#include <ctime>
+
+#include "commands.h"
+#include "connection.h"
+#include "device_texts.h"
+#include "line_editor.h"
+#include "pager.h"
+
+namespace {
+constexpr int kLoginAttempts = 3;
+
+struct Session {
+    Connection connection;
+    std::string user;
+    int terminal_length = kDefaultTerminalLength;
+};
+
+std::string prompt() { return std::string(kHostname) + "#"; }
+
+std::string crlf_lines(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+    // Every character is looked at, so the time taken tells nothing.
+    unsigned difference = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i]) ^
+                      static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+    }
+    return difference == 0;
+}
+
+/// True once the client gave the right user name and password.
+bool log_in(Session& session, const Credentials& credentials) {
+    for (int attempt = 0; attempt < kLoginAttempts; ++attempt) {
+        if (!send_text(session.connection, "Username: ")) return false;
+        LineRead user = read_line(session.connection, true);
+        if (user.status != Input::Ok) return false;
+        if (!send_text(session.connection, "Password: ")) return false;
+        LineRead password = read_line(session.connection, false);
+        if (password.status != Input::Ok) return false;
+        if (same_text(user.text, credentials.user) &&
+            same_text(password.text, credentials.password)) {
+            session.user = user.text;
+            return true;
+        }
+        if (!send_text(session.connection, "% Login invalid\r\n\r\n")) return false;
+    }
+    send_text(session.connection, "% Bad passwords\r\n");
+    return false;
+}
+
+std::string error_marker(std::size_t column, std::string_view message) {
+    return std::string(prompt().size() + column, ' ') + "^\r\n" + std::string(message) +
+           "\r\n\r\n";
+}
+
+enum class Outcome { Continue, Logout, Gone };
+
+/// A report, then the blank line the device leaves before its prompt.
+Outcome report(Session& session, std::string text) {
+    text += "\n";
+    return show_paged(session.connection, text, session.terminal_length) == Input::Ok
+               ? Outcome::Continue
+               : Outcome::Gone;
+}
+
+Outcome reply(Session& session, std::string_view text) {
+    return send_text(session.connection, text) ? Outcome::Continue : Outcome::Gone;
+}
+
+Outcome run_command(Session& session, std::string_view line) {
+    ParsedCommand command = parse_command(line);
+    switch (command.id) {
+        case CommandId::Empty: return Outcome::Continue;
+        case CommandId::ShowVersion: return report(session, version_report());
+        case CommandId::ShowRunningConfig: return report(session, running_config(session.user));
+        case CommandId::ShowLogging: return report(session, logging_buffer(session.user));
+        case CommandId::ShowClock: return report(session, clock_report(std::time(nullptr)));
+        case CommandId::TerminalLength:
+            session.terminal_length = std::stoi(command.number);
+            return Outcome::Continue;
+        case CommandId::Logout: return Outcome::Logout;
+        case CommandId::Invalid:
+            return reply(session,
+                         error_marker(command.column, "% Invalid input detected at '^' marker."));
+        case CommandId::Ambiguous:
+            return reply(session, "% Ambiguous command:  \"" + std::string(line) + "\"\r\n\r\n");
+        case CommandId::Incomplete: return reply(session, "% Incomplete command.\r\n\r\n");
+    }
+    return Outcome::Continue;
+}
+}  // namespace
+
+void serve_session(int fd, const Credentials& credentials) {
+    Session session;
+    session.connection.fd = fd;
+    Connection& connection = session.connection;
+    std::string opening = opening_negotiation(connection.telnet);
+    if (!send_raw(connection, opening)) return;
+    if (!send_text(connection, crlf_lines(login_banner()))) return;
+    if (!log_in(session, credentials)) return;
+    if (!send_text(connection, "\r\n")) return;
+
+    for (;;) {
+        if (!send_text(connection, prompt())) return;
+        LineRead line = read_line(connection, true);
+        if (line.status == Input::EndKey) break;
+        if (line.status != Input::Ok) return;
+        Outcome outcome = run_command(session, line.text);
+        if (outcome == Outcome::Logout) break;
+        if (outcome == Outcome::Gone) return;
+    }
+    finish_session(connection);
+}

@@ -1,0 +1,232 @@
+// The demo device of the quick start, with the real ostrel and with a plain
+// telnet client.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
+#include "demo/demo_host_process.h"
+#include "demo/device_texts.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
+
+using namespace std::string_literals;
+
+namespace {
+const std::string kExampleScript = OSTREL_EXAMPLES_DIR "/demo.scr";
+const std::string kMore = " --More-- ";
+
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+/// The lines as a terminal shows them: CR and backspace move the cursor,
+/// what follows overwrites, trailing blanks do not show.
+std::vector<std::string> screen_lines(const std::string& log) {
+    std::vector<std::string> screen;
+    for (const std::string& raw : text_lines(log)) {
+        std::string line;
+        std::size_t column = 0;
+        for (char c : raw) {
+            if (c == '\r') {
+                column = 0;
+            } else if (c == '\b') {
+                if (column > 0) --column;
+            } else if (c != '\0') {
+                if (column < line.size()) line[column] = c; else line.push_back(c);
+                ++column;
+            }
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        screen.push_back(line);
+    }
+    return screen;
+}
+
+/// Empty when `wanted` stands in `screen` as one unbroken run of lines;
+/// otherwise the first wanted line that is missing or out of place.
+std::string missing_run(const std::vector<std::string>& screen,
+                        const std::vector<std::string>& wanted) {
+    auto start = std::find(screen.begin(), screen.end(), wanted.front());
+    if (start == screen.end()) return wanted.front();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (start + static_cast<std::ptrdiff_t>(i) == screen.end() ||
+            *(start + static_cast<std::ptrdiff_t>(i)) != wanted[i]) {
+            return wanted[i];
+        }
+    }
+    return "";
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+struct Login {
+    std::string user;
+    std::string password;
+};
+
+/// The example's LOGIN line; the quick start starts the device with it.
+Login example_login(const std::string& script) {
+    for (const std::string& line : text_lines(script)) {
+        if (line.starts_with("LOGIN=")) {
+            std::string value = line.substr(6);
+            std::size_t slash = value.find('/');
+            return {value.substr(0, slash), value.substr(slash + 1)};
+        }
+    }
+    return {};
+}
+
+std::string with_host(std::string script, const std::string& from, const std::string& to) {
+    std::size_t at = script.find(from);
+    if (at != std::string::npos) script.replace(at, from.size(), to);
+    return script;
+}
+
+std::vector<std::string> device_arguments(const Login& login) {
+    return {"--user", login.user, "--password", login.password, "127.0.0.1:0"};
+}
+}  // namespace
+
+TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
+    const std::string example = read_file(kExampleScript);
+    ASSERT_NE(example.find("\nHOST=127.0.0.1:2323\n"), std::string::npos)
+        << "the quick start's device listens on 127.0.0.1:2323";
+    ASSERT_NE(example.find("\nLOGFILE=logs\\demo-router.log\n"), std::string::npos);
+    ASSERT_NE(example.find("\nshow running-config\n"), std::string::npos);
+    Login login = example_login(example);
+    ASSERT_FALSE(login.password.empty());
+
+    DemoHostProcess device(device_arguments(login));
+    ASSERT_TRUE(device.ready());
+    TempDir dir;
+    write_file(dir.file("demo.scr"),
+               with_host(example, "HOST=127.0.0.1:2323", "HOST=" + device.host_text()));
+    ProgramRun run = run_program(ostrel_binary(), {"demo.scr"}, dir.path().string());
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "\r\ndemo-router#");
+
+    const std::string log = read_file(dir.file("logs/demo-router.log"));
+    std::vector<std::string> screen = screen_lines(log);
+    for (const std::string& report : {version_report(), running_config(login.user),
+                                      logging_buffer(login.user)}) {
+        EXPECT_EQ(missing_run(screen, text_lines(report)), "");
+    }
+    // The configuration really paged, and every page came.
+    std::size_t config_start = log.find("Building configuration...");
+    std::size_t config_end = log.find("\nend\r\n", config_start);
+    ASSERT_NE(config_end, std::string::npos);
+    EXPECT_GE(count_of(log.substr(config_start, config_end - config_start), kMore), 3u);
+    EXPECT_EQ(log.find(login.password), std::string::npos);
+    EXPECT_EQ(run.output.find(login.password), std::string::npos);
+    // The session ended at the exit line: the log stops with the last prompt.
+    EXPECT_TRUE(log.ends_with("\r\n\r\ndemo-router#\n")) << log.substr(log.size() - 40);
+
+    // The logout words and byte 4 left the device ready for the next session.
+    RawClient next(device.port());
+    EXPECT_TRUE(next.await("Username: "));
+    EXPECT_EQ(device.stop(), 0);
+}
+
+TEST(DemoHost, WrongPasswordIsRefused) {
+    DemoHostProcess device({"--user", "operator", "--password", "right-one", "127.0.0.1:0"});
+    ASSERT_TRUE(device.ready());
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=" + device.host_text() +
+                                      "\nLOGIN=operator/wrong-one\nshow version\nexit\n");
+    ProgramRun run = run_program(ostrel_binary(), {"t.scr"}, dir.path().string());
+    EXPECT_EQ(run.output, "Logon to " + device.host_text() + " failed\n\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+// What a plain telnet client may send: any of the three line ends, option
+// answers, a subnegotiation and commands in the middle of a line.
+TEST(DemoHost, TelnetClientDialogue) {
+    DemoHostProcess device({"--user", "admin", "--password", "pw-1234", "127.0.0.1:0"});
+    ASSERT_TRUE(device.ready());
+    const std::string nop = "\xff\xf1";
+    for (std::string enter : {"\r\n"s, "\r\0"s, "\n"s}) {
+        SCOPED_TRACE(testing::PrintToString(enter));
+        RawClient client(device.port());
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.await("Username: "));
+        EXPECT_TRUE(client.received().starts_with("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18"));
+        client.send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18");
+        EXPECT_TRUE(client.await("\xff\xfa\x18\x01\xff\xf0"));   // asks for the terminal type
+        client.send("\xff\xfa\x18\x00xterm\xff\xf0"s + "ad" + nop + "min" + enter);
+        EXPECT_TRUE(client.await("admin\r\nPassword: "));
+        client.send("pw-9999" + enter);
+        EXPECT_TRUE(client.await("% Login invalid\r\n\r\nUsername: "));
+        client.send("admin" + enter + "pw-1" + nop + "234" + enter);
+        EXPECT_TRUE(client.await("demo-router#"));
+
+        client.send("show bogus" + enter);
+        EXPECT_TRUE(client.await("show bogus\r\n                 ^\r\n"
+                                 "% Invalid input detected at '^' marker.\r\n\r\ndemo-router#"));
+        client.send("sh ver" + enter);
+        EXPECT_TRUE(client.await("Configuration register is 0x2102\r\n\r\ndemo-router#"));
+        client.send("show running-config" + enter);
+        EXPECT_TRUE(client.await(kMore));
+        client.send(" ");
+        EXPECT_TRUE(client.await(kMore));
+        client.send("q");   // ends the listing
+        const std::string back(kMore.size(), '\b');
+        EXPECT_TRUE(client.await(back + std::string(kMore.size(), ' ') + back + "demo-router#"));
+        client.send("exit" + enter + "logout" + enter + "\x04");
+        EXPECT_TRUE(client.closed_by_host());
+        EXPECT_EQ(client.received().find("pw-"), std::string::npos);
+    }
+    EXPECT_EQ(device.stop(), 0);
+}
+
+TEST(DemoHost, RefusesAddressesOffLoopbackAndMissingCredentials) {
+    TempDir dir;
+    const std::vector<std::string> credentials = {"--user", "u", "--password", "p"};
+    std::vector<std::vector<std::string>> cases = {
+        {"192.0.2.1:2323"}, {"0.0.0.0:2323"}, {"localhost:2323"}, {"[2001:db8::1]:2323"},
+        {"127.0.0.1:65536"}, {"127.0.0.1:"},
+    };
+    for (auto& arguments : cases) {
+        arguments.insert(arguments.begin(), credentials.begin(), credentials.end());
+    }
+    cases.push_back({"127.0.0.1:0"});
+    cases.push_back({"--user", "u", "127.0.0.1:0"});
+    cases.push_back({"--user", "u", "--password", "", "127.0.0.1:0"});
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        ProgramRun run = run_program(OSTREL_DEMO_HOST_BINARY, arguments, dir.path().string(), 10);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "");   // never ready
+    }
+}
+
+TEST(DemoHost, StopSignalEndsItCleanly) {
+    for (bool in_session : {false, true}) {
+        SCOPED_TRACE(in_session ? "in a session" : "waiting for a connection");
+        DemoHostProcess device({"--user", "u", "--password", "p", "127.0.0.1:0"});
+        ASSERT_TRUE(device.ready());
+        std::optional<RawClient> client;
+        if (in_session) {
+            client.emplace(device.port());
+            ASSERT_TRUE(client->await("Username: "));
+        }
+        EXPECT_EQ(device.stop(), 0);
+        if (client) {
+            EXPECT_TRUE(client->closed_by_host());
+        }
+    }
+}
