@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "script/check.h"
 #include "script/script.h"
 #include "telnet/telnet.h"
 
@@ -99,15 +100,30 @@ int end_script(SessionState& state) {
 int run_script(int argc, char** argv) {
     keep_standard_descriptors_open();
     LogStream standard_output;
-    if (argc != 2) {
+    std::string_view first = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
+    if (argc == 2 && first == "--help") {
+        log_write(standard_output, help_text());
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        log_write(standard_output, version_text());
+        return 0;
+    }
+    bool check_only = argc == 3 && first == "--check";
+    if (!check_only && (argc != 2 || first == "--check")) {
         log_write(standard_output, kUsage);
         return 1;
     }
-    std::string name = complete_script_name(argv[1]);
+    std::string name = complete_script_name(argv[argc - 1]);
     ScriptReader script;
     if (!open_script(script, name)) {
         log_format(standard_output, "Script file %s missing\n", {name});
         return 1;
+    }
+    if (check_only) {
+        int status = check_script(script, name, standard_output);
+        close_script(script);
+        return status;
     }
     SessionState state;
     state.exchange_buffer.resize(kExchangeBufferSize);

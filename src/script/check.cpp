@@ -1,0 +1,378 @@
+// --check: each line of a script as the run will take it.
+
+#include "script/check.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include "script/script.h"
+#include "telnet/telnet.h"
+
+namespace {
+/// The substrings that make a line end the session (see classify_line),
+/// named in warnings.
+constexpr std::string_view kEndSessionParts[] = {"BYE", "EX", "LOG", "QUI"};
+/// Lines that end the session on purpose; any other gets a warning.
+constexpr std::string_view kLogoutWords[] = {"BYE", "EXIT", "LOGOFF", "LOGOUT", "QUIT"};
+
+/// A script text between quotes, control characters made visible.
+std::string shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string result = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            result += "<TAB>";
+        } else if (c == '\r') {
+            result += "<CR>";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            result += "<0x";
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0xf];
+            result += '>';
+        } else {
+            result += c;
+        }
+    }
+    result += '"';
+    return result;
+}
+
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
+}
+
+/// The blank-separated word of `line` around position `at`.
+std::string_view word_at(std::string_view line, std::size_t at) {
+    std::size_t begin = line.find_last_of(" \t", at);
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    std::size_t end = line.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = line.size();
+    return line.substr(begin, end - begin);
+}
+
+/// "\"LOG\" (in \"/var/log/messages\")" for each end-of-session substring.
+std::vector<std::string> end_session_parts(std::string_view line, std::string_view upper) {
+    std::vector<std::string> parts;
+    for (std::string_view part : kEndSessionParts) {
+        std::size_t at = upper.find(part);
+        if (at == std::string_view::npos) continue;
+        std::string_view word = word_at(line, at);
+        std::string text = quoted(part);
+        if (word.size() != part.size()) text += " (in " + shown(word) + ")";
+        parts.push_back(std::move(text));
+    }
+    return parts;
+}
+
+std::string counted(std::size_t number, std::string_view thing) {
+    return std::to_string(number) + " " + std::string(thing) + (number == 1 ? "" : "s");
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+/// The same port rule as the connection: 1 to 65535, at most five digits.
+bool parse_port(std::string_view text, std::uint16_t& port) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < 1 || value > 65535) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+bool ipv6_text(std::string_view text, std::string& written) {
+    in6_addr address{};
+    if (inet_pton(AF_INET6, std::string(text).c_str(), &address) != 1) return false;
+    char buffer[INET6_ADDRSTRLEN];
+    written = inet_ntop(AF_INET6, &address, buffer, sizeof buffer);
+    return true;
+}
+
+bool ipv4_text(std::string_view text, std::string& written) {
+    in_addr address{};
+    if (inet_aton(std::string(text).c_str(), &address) == 0) return false;
+    char buffer[INET_ADDRSTRLEN];
+    written = inet_ntop(AF_INET, &address, buffer, sizeof buffer);
+    return true;
+}
+
+HostPlan unusable(std::string problem) {
+    HostPlan plan;
+    plan.problem = std::move(problem);
+    return plan;
+}
+
+/// The keyword as the line writes it: the text before the first "=".
+std::string written_keyword(std::string_view line) {
+    std::string keyword(trimmed(line.substr(0, line.find('='))));
+    to_upper(keyword);
+    return keyword;
+}
+
+void warn_about_keyword(LineCheck& check, std::string_view line, std::string_view name) {
+    if (written_keyword(line) == name) return;
+    check.warnings.push_back("taken as a " + std::string(name) +
+                             " line: the text before the last \"=\" holds " + quoted(name));
+}
+
+void check_host(LineCheck& check, CheckProgress& progress, std::string_view line) {
+    std::string_view host = trimmed(value_of(line));
+    warn_about_keyword(check, line, "HOST");
+    progress.connected = false;
+    progress.logged_in = false;
+    progress.host = host;
+    HostPlan plan = plan_host(host, kTelnetPort);
+    std::string port = std::to_string(plan.port);
+    switch (plan.form) {
+        case HostPlan::Form::Unusable:
+            check.verdict = CheckVerdict::Refused;
+            check.summary = "HOST " + shown(host) + " cannot be used: " + plan.problem +
+                            " (the run writes \"Connect failure\")";
+            return;
+        case HostPlan::Form::Name:
+            check.summary = "HOST: name " + shown(plan.address) + ", port " + port;
+            if (plan.address.find_first_of(" \t") != std::string::npos) {
+                check.warnings.push_back("the name holds a blank; no host is called that");
+            }
+            break;
+        case HostPlan::Form::Ipv4:
+        case HostPlan::Form::Ipv6: {
+            bool v4 = plan.form == HostPlan::Form::Ipv4;
+            check.summary = std::string("HOST: ") + (v4 ? "IPv4" : "IPv6") + " address " +
+                            plan.address + ", port " + port;
+            std::string_view written = host.substr(0, host.find(':'));
+            if (v4 && written != plan.address) {
+                check.notes.push_back(shown(written) + " is read as " + plan.address);
+            }
+            break;
+        }
+    }
+    check.verdict = CheckVerdict::Host;
+    progress.connected = true;
+}
+
+void check_login(LineCheck& check, CheckProgress& progress, std::string_view line) {
+    std::string_view value = trimmed(value_of(line));
+    std::string user;
+    std::string password;
+    warn_about_keyword(check, line, "LOGIN");
+    if (!split_login(value, user, password)) {
+        // The value is not shown: without "/" it may be all password.
+        check.verdict = CheckVerdict::Refused;
+        check.summary = "LOGIN without \"/\" between user name and password";
+        if (!progress.connected) check.notes.push_back("no connection is open here: the run ignores it");
+        return;
+    }
+    check.verdict = CheckVerdict::Login;
+    check.summary = "LOGIN: user " + shown(user) + ", password " +
+                    (password.empty() ? "empty" : "hidden");
+    if (value.find('/') != value.rfind('/')) {
+        check.warnings.push_back(
+            "more than one \"/\": the user name is the text before the last, the password "
+            "the text after the first");
+    }
+    if (!progress.connected) {
+        check.notes.push_back("no connection is open here: the run ignores it");
+        return;
+    }
+    if (progress.logged_in) {
+        check.notes.push_back("already logged in: the run logs out, connects to " +
+                              shown(progress.host) + " again and logs in");
+    }
+    progress.logged_in = true;
+}
+
+void check_log_file(LineCheck& check, std::string_view line) {
+    std::string_view path = trimmed(value_of(line));
+    warn_about_keyword(check, line, "LOGFILE");
+    if (path.empty()) {
+        check.verdict = CheckVerdict::LogFile;
+        check.summary = "LOGFILE: none, output goes to standard output";
+        return;
+    }
+    std::size_t separator = path.find_last_of("\\/");
+    bool ends_in_separator = separator == path.size() - 1;
+    if (path.find('\0') != std::string_view::npos || ends_in_separator) {
+        check.verdict = CheckVerdict::Refused;
+        check.summary = "LOGFILE " + shown(path) + " names no file (the run writes " +
+                        "\"Unable to open file\" and keeps standard output)";
+        return;
+    }
+    check.verdict = CheckVerdict::LogFile;
+    check.summary = "LOGFILE: " + shown(path);
+    if (path.find('\\') != std::string_view::npos) {
+        std::string file(path);
+        for (char& c : file) {
+            if (c == '\\') c = '/';
+        }
+        check.summary += ", file " + shown(file);
+    }
+    std::string_view dir =
+        separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
+    if (dir.empty()) return;
+    check.summary += ", directory " + shown(dir);
+    check.summary += dir.back() == ':' ? " never created" : " created when missing";
+}
+
+void check_end_session(LineCheck& check, const CheckProgress& progress, std::string_view line,
+                       std::string_view upper) {
+    check.verdict = CheckVerdict::EndSession;
+    check.summary = "end of session: " + shown(line);
+    bool on_purpose = false;
+    for (std::string_view word : kLogoutWords) on_purpose = on_purpose || upper == word;
+    if (!on_purpose) {
+        check.warnings.push_back(
+            "ends the session because it holds " + joined(end_session_parts(line, upper)) +
+            ": it is sent followed by the logout commands and its output is dropped");
+    }
+    if (progress.connected && !progress.logged_in) {
+        check.notes.push_back("not logged in: the run only closes the connection");
+    }
+}
+
+void check_command(LineCheck& check, const CheckProgress& progress, std::string_view line,
+                   std::string_view upper) {
+    check.verdict = CheckVerdict::Command;
+    check.summary = "command: " + shown(line);
+    std::vector<std::string> parts = end_session_parts(line, upper);
+    if (!parts.empty()) {
+        check.notes.push_back("holds " + joined(parts) +
+                              " but also \"SHO\", so it is a command");
+    }
+    if (!progress.connected) {
+        check.notes.push_back("skipped by the run: no session is logged in here");
+    } else if (!progress.logged_in) {
+        check.notes.push_back("skipped by the run: no LOGIN after the last HOST");
+    }
+}
+}  // namespace
+
+HostPlan plan_host(std::string_view host, std::uint16_t default_port) {
+    if (host.find('\0') != std::string_view::npos) return unusable("it holds a NUL byte");
+    HostPlan plan;
+    plan.port = default_port;
+    if (!host.empty() && host.front() == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string_view::npos) return unusable("no \"]\" after \"[\"");
+        std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && (rest.front() != ':' || !parse_port(rest.substr(1), plan.port))) {
+            return unusable("after \"]\" comes no \":port\" with a port from 1 to 65535");
+        }
+        std::string_view inside = host.substr(1, close - 1);
+        if (!ipv6_text(inside, plan.address)) return unusable(shown(inside) + " is no IPv6 address");
+        plan.form = HostPlan::Form::Ipv6;
+        return plan;
+    }
+    std::size_t colon = host.find(':');
+    if (colon != std::string_view::npos && host.find(':', colon + 1) != std::string_view::npos) {
+        // Several colons: a bare IPv6 address, which takes no port.
+        if (!ipv6_text(host, plan.address)) {
+            return unusable("with more than one \":\" it must be an IPv6 address, and is not");
+        }
+        plan.form = HostPlan::Form::Ipv6;
+        return plan;
+    }
+    std::string_view name = host.substr(0, colon);
+    if (colon != std::string_view::npos && !parse_port(host.substr(colon + 1), plan.port)) {
+        return unusable("the port " + shown(host.substr(colon + 1)) +
+                        " is no number from 1 to 65535");
+    }
+    if (name.empty()) return unusable("no host name");
+    if (name.front() >= '0' && name.front() <= '9') {
+        if (!ipv4_text(name, plan.address)) {
+            return unusable("it begins with a digit, so it must be an IPv4 address, and is not");
+        }
+        plan.form = HostPlan::Form::Ipv4;
+        return plan;
+    }
+    plan.address = name;
+    plan.form = HostPlan::Form::Name;
+    return plan;
+}
+
+LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line) {
+    LineCheck check;
+    if (read == ScriptRead::TooLong) {
+        check.verdict = CheckVerdict::TooLong;
+        check.summary = "over-long: more than " + std::to_string(kMaxLineLength) +
+                        " characters, skipped (the run writes \"Command more than 255 "
+                        "characters long in script file\")";
+        return check;
+    }
+    std::string line(physical_line);
+    trim_blanks(line);
+    if (line.empty()) {
+        check.verdict = CheckVerdict::Empty;
+        check.summary = "empty";
+        return check;
+    }
+    if (line[0] == '#') {
+        check.verdict = CheckVerdict::Comment;
+        check.summary = "comment";
+        return check;
+    }
+    std::string upper = line;
+    to_upper(upper);
+    switch (classify_line(upper, keyword_of(line))) {
+        case LineKind::Host: check_host(check, progress, line); break;
+        case LineKind::Login: check_login(check, progress, line); break;
+        case LineKind::LogFile: check_log_file(check, line); break;
+        case LineKind::EndSession:
+            check_end_session(check, progress, line, upper);
+            progress.connected = false;
+            progress.logged_in = false;
+            break;
+        case LineKind::Command: check_command(check, progress, line, upper); break;
+    }
+    return check;
+}
+
+std::string format_line_check(std::string_view script_name, std::size_t number,
+                              const LineCheck& check) {
+    std::string place = std::string(script_name) + ":" + std::to_string(number) + ": ";
+    std::string text = place;
+    if (check.verdict == CheckVerdict::Refused) text += "refused: ";
+    text += check.summary + "\n";
+    for (const std::string& warning : check.warnings) text += place + "warning: " + warning + "\n";
+    for (const std::string& note : check.notes) text += place + "note: " + note + "\n";
+    return text;
+}
+
+int check_script(ScriptReader& script, std::string_view script_name, LogStream& out) {
+    CheckProgress progress;
+    std::string line;
+    std::size_t number = 0;
+    std::size_t refused = 0;
+    std::size_t too_long = 0;
+    std::size_t warnings = 0;
+    for (;;) {
+        ScriptRead read = read_script_line(script, line);
+        if (read == ScriptRead::End) break;
+        LineCheck check = check_line(progress, read, line);
+        ++number;
+        if (check.verdict == CheckVerdict::Refused) ++refused;
+        if (check.verdict == CheckVerdict::TooLong) ++too_long;
+        warnings += check.warnings.size();
+        log_write(out, format_line_check(script_name, number, check));
+    }
+    log_format(out, "%s: %s, %s refused, %s over-long, %s\n",
+               {script_name, counted(number, "line"), std::to_string(refused),
+                std::to_string(too_long), counted(warnings, "warning")});
+    return refused + too_long == 0 ? 0 : 1;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// --check: how a run will take each line of a script, told by the run's own
+// classification and without connecting to anything or looking up a name.
+// Also the texts of --help and --version.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/log_stream.h"
+#include "script/script_reader.h"
+
+enum class CheckVerdict {
+    Empty,
+    Comment,
+    Host,
+    Login,
+    LogFile,
+    EndSession,
+    Command,
+    TooLong,   ///< skipped by the run
+    Refused,   ///< the run rejects it with a message
+};
+
+/// How a HOST value will be taken. Names are not looked up.
+struct HostPlan {
+    enum class Form { Name, Ipv4, Ipv6, Unusable } form = Form::Unusable;
+    std::string address;   ///< the name, or the address in its usual written form
+    std::uint16_t port = 0;
+    std::string problem;   ///< Unusable: why
+};
+
+/// What the check assumes of the run so far: every connection and login that
+/// can succeed does.
+struct CheckProgress {
+    bool connected = false;
+    bool logged_in = false;
+    std::string host;   ///< as the last HOST line wrote it
+};
+
+struct LineCheck {
+    CheckVerdict verdict = CheckVerdict::Empty;
+    std::string summary;                 ///< how the run takes the line
+    std::vector<std::string> warnings;   ///< the run will likely not do what the line suggests
+    std::vector<std::string> notes;
+};
+
+/// Splits a HOST value by the rules of find_host_address, without resolving.
+HostPlan plan_host(std::string_view host, std::uint16_t default_port);
+
+/// Checks one physical line as read_script_line returned it, and moves
+/// `progress` on as the run would.
+LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view line);
+
+/// "NAME:LINE: summary", then one line per warning and note.
+std::string format_line_check(std::string_view script_name, std::size_t number,
+                              const LineCheck& check);
+
+/// Checks every line of an opened script and writes the report to `out`.
+/// Returns the exit status: 0, or 1 when a line is refused or over-long.
+int check_script(ScriptReader& script, std::string_view script_name, LogStream& out);
+
+// --help and --version.
+std::string_view help_text();
+std::string version_text();

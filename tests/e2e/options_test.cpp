@@ -1,0 +1,159 @@
+// The real binary's options: --help, --version and --check.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/run_program.h"
+#include "support/test_files.h"
+
+namespace {
+const std::string kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
+
+/// A listening loopback socket that nobody answers: it shows whether the
+/// program tried to connect.
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool listening() const { return fd_ >= 0; }
+    std::string host_text() const { return "127.0.0.1:" + std::to_string(port_); }
+    bool connection_waiting() const {
+        pollfd entry{fd_, POLLIN, 0};
+        return poll(&entry, 1, 0) == 1;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+}  // namespace
+
+TEST(Options, HelpAndVersion) {
+    TempDir dir;
+    ProgramRun help = run_program(ostrel_binary(), {"--help"}, dir.path().string());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: ostrel scriptfile\n", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("--check scriptfile"), std::string::npos);
+    EXPECT_NE(help.output.find("LOGIN=user/password"), std::string::npos);
+
+    ProgramRun version = run_program(ostrel_binary(), {"--version"}, dir.path().string());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("ostrel ") + OSTREL_VERSION + "\n");
+}
+
+TEST(Options, WrongArgumentsKeepTheUsageMessage) {
+    TempDir dir;
+    std::vector<std::string> wrong[] = {
+        {}, {"a.scr", "b.scr"}, {"--check"}, {"--check", "a.scr", "b.scr"},
+        {"--help", "a.scr"}, {"--version", "x"}, {"a.scr", "--check"},
+    };
+    for (auto& args : wrong) {
+        ProgramRun run = run_program(ostrel_binary(), args, dir.path().string());
+        EXPECT_EQ(run.output, kUsage);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(Options, CheckFindsTheScriptLikeTheRun) {
+    TempDir dir;
+    write_file(dir.file("daily.scr"), "ls\n");
+    struct Case { std::string name, output; int status; } cases[] = {
+        {"daily", "daily.scr:1: command: \"ls\"\n", 0},
+        {"weekly", "Script file weekly.scr missing\n", 1},
+        {"run.S", "Script file run.S missing\n", 1},
+    };
+    for (auto& c : cases) {
+        ProgramRun run = run_program(ostrel_binary(), {"--check", c.name}, dir.path().string());
+        EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << run.output;
+        EXPECT_EQ(run.status, c.status);
+    }
+}
+
+TEST(Options, CheckTouchesNothing) {
+    Listener listener;
+    ASSERT_TRUE(listener.listening());
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=" + listener.host_text() +
+                                      "\nLOGIN=u/secret\nLOGFILE=logs\\out.log\nshow version\n"
+                                      "HOST=no-such-host.invalid\nexit\n");
+    ProgramRun run = run_program(ostrel_binary(), {"--check", "t.scr"}, dir.path().string(), 10);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(listener.connection_waiting());
+    EXPECT_EQ(run.output.find("secret"), std::string::npos);
+    EXPECT_NE(run.output.find("t.scr:3: LOGFILE: \"logs\\out.log\""), std::string::npos)
+        << run.output;
+    // Neither the log's directory nor its file came to be.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"t.scr"});
+}
+
+TEST(Options, CheckExitsOneForRefusedOrOverLongLines) {
+    struct Case { std::string script; int status; } cases[] = {
+        {"HOST=10.0.0.1\nLOGIN=u/p\ncat /var/log/messages\n", 0},
+        {"HOST=10.0.0.1\nLOGIN=nopassword\n", 1},
+        {"HOST=10.0.0.1:99999\n", 1},
+        {std::string(255, 'x') + "\n", 1},
+        {std::string(254, 'x') + "\r\n", 0},
+    };
+    for (auto& c : cases) {
+        TempDir dir;
+        write_file(dir.file("t.scr"), c.script);
+        ProgramRun run = run_program(ostrel_binary(), {"--check", "t.scr"}, dir.path().string());
+        EXPECT_EQ(run.status, c.status) << run.output;
+    }
+}
+
+TEST(Options, ScriptNamedLikeAnOptionStillRunsByPath) {
+    TempDir dir;
+    write_file(dir.file("--help.scr"), "LOGFILE=out.log\n");
+    ProgramRun run = run_program(ostrel_binary(), {"./--help"}, dir.path().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir.file("out.log")), "\r\n\n");
+}
+
+// The scripts in examples/ are what people copy: each must pass the check
+// without a refused line or a warning.
+TEST(Options, ExamplesPassTheCheck) {
+    std::filesystem::path examples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    if (!std::filesystem::is_directory(examples)) GTEST_SKIP() << "no " << examples;
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+        if (entry.path().extension() != ".scr") continue;
+        ++checked;
+        ProgramRun run = run_program(ostrel_binary(), {"--check", entry.path().string()},
+                                     examples.string());
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find(": warning: "), std::string::npos) << run.output;
+    }
+    EXPECT_GT(checked, 0);
+}

@@ -1,0 +1,306 @@
+#include <arpa/inet.h>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include "script/check.h"
+#include "script/script.h"
+#include "support/test_files.h"
+#include "telnet/host_address.h"
+
+using namespace std::string_literals;
+
+namespace {
+CheckProgress logged_in_to(std::string host) { return {true, true, std::move(host)}; }
+
+bool any_holds(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts) {
+        if (text.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string all_of(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts) all += "[" + text + "]";
+    return all;
+}
+}  // namespace
+
+TEST(CheckLine, TakesEachLineAsTheRunDoes) {
+    using V = CheckVerdict;
+    struct Case {
+        std::string line;
+        V verdict;
+        std::string summary;   // a part of the summary
+        std::string warning;   // a part of one warning, or "" for none
+        std::string note;      // a part of one note, or "" for none
+    } cases[] = {
+        {"", V::Empty, "empty", "", ""},
+        {" \t ", V::Empty, "empty", "", ""},
+        {"  # HOST=x", V::Comment, "comment", "", ""},
+        {"show version", V::Command, "command: \"show version\"", "", ""},
+        {"show logging", V::Command, "command: \"show logging\"", "",
+         "holds \"LOG\" (in \"logging\") but also \"SHO\""},
+        {"exit", V::EndSession, "end of session: \"exit\"", "", ""},
+        {"Logout", V::EndSession, "end of session: \"Logout\"", "", ""},
+        {"cat /var/log/messages", V::EndSession, "end of session: \"cat /var/log/messages\"",
+         "holds \"LOG\" (in \"/var/log/messages\")", ""},
+        {"type index.txt", V::EndSession, "end of session: \"type index.txt\"",
+         "holds \"EX\" (in \"index.txt\")", ""},
+        {"quit now, bye", V::EndSession, "end of session: \"quit now, bye\"",
+         "holds \"BYE\" and \"QUI\" (in \"quit\")", ""},
+        {"HOST=10.0.0.1", V::Host, "HOST: IPv4 address 10.0.0.1, port 23", "", ""},
+        {"host = router1:2323", V::Host, "HOST: name \"router1\", port 2323", "", ""},
+        {"HOST=exit.example", V::Host, "HOST: name \"exit.example\", port 23", "", ""},
+        {"HOST=127.1", V::Host, "HOST: IPv4 address 127.0.0.1, port 23", "",
+         "\"127.1\" is read as 127.0.0.1"},
+        {"HOST=[2001:db8::1]:2323", V::Host, "HOST: IPv6 address 2001:db8::1, port 2323", "",
+         ""},
+        {"set hostname=core", V::Host, "HOST: name \"core\", port 23",
+         "taken as a HOST line", ""},
+        {"HOST=my host", V::Host, "HOST: name \"my host\", port 23", "holds a blank", ""},
+        {"HOST=3dhost", V::Refused, "HOST \"3dhost\" cannot be used: it begins with a digit",
+         "", ""},
+        {"HOST=", V::Refused, "HOST \"\" cannot be used: no host name", "", ""},
+        {"LOGIN=admin/s3cret", V::Login, "LOGIN: user \"admin\", password hidden", "",
+         "already logged in: the run logs out, connects to \"r1\" again"},
+        {"LOGIN = admin /", V::Login, "LOGIN: user \"admin\", password empty", "",
+         "already logged in"},
+        {"LOGIN=a/b/c", V::Login, "LOGIN: user \"a/b\", password hidden", "more than one \"/\"",
+         "already logged in"},
+        {"LOGIN=justapassword", V::Refused,
+         "LOGIN without \"/\" between user name and password", "", ""},
+        {"LOGFILE=out.log", V::LogFile, "LOGFILE: \"out.log\"", "", ""},
+        {"LOGFILE=logs\\r1.log", V::LogFile,
+         "LOGFILE: \"logs\\r1.log\", file \"logs/r1.log\", directory \"logs\" created when "
+         "missing",
+         "", ""},
+        {"LOGFILE=a/b\\c.log", V::LogFile, "directory \"a/b\" created when missing", "", ""},
+        {"LOGFILE=C:\\x.log", V::LogFile, "directory \"C:\" never created", "", ""},
+        {"LOGFILE=", V::LogFile, "LOGFILE: none, output goes to standard output", "", ""},
+        {"LOGFILE=logs/", V::Refused, "LOGFILE \"logs/\" names no file", "", ""},
+        // LOGFILE before LOGIN before HOST before the end-of-session substrings
+        {"HOSTLOGFILE=x.log", V::LogFile, "LOGFILE: \"x.log\"", "taken as a LOGFILE line", ""},
+        {"LOGINHOST=u/p", V::Login, "LOGIN: user \"u\", password hidden",
+         "taken as a LOGIN line", "already logged in"},
+        {"LOGIN=u/pass=word", V::Login, "LOGIN: user \"u\", password hidden", "",
+         "already logged in"},
+        {"HOST alpha", V::Command, "command: \"HOST alpha\"", "", ""},
+        {"echo\ta\x01", V::Command, "command: \"echo<TAB>a<0x01>\"", "", ""},
+    };
+    for (auto& c : cases) {
+        CheckProgress progress = logged_in_to("r1");
+        LineCheck check = check_line(progress, ScriptRead::Line, c.line);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(check.verdict, c.verdict);
+        EXPECT_NE(check.summary.find(c.summary), std::string::npos) << check.summary;
+        if (c.warning.empty()) {
+            EXPECT_TRUE(check.warnings.empty()) << all_of(check.warnings);
+        } else {
+            EXPECT_TRUE(any_holds(check.warnings, c.warning)) << all_of(check.warnings);
+        }
+        if (c.note.empty()) {
+            EXPECT_TRUE(check.notes.empty()) << all_of(check.notes);
+        } else {
+            EXPECT_TRUE(any_holds(check.notes, c.note)) << all_of(check.notes);
+        }
+    }
+}
+
+// The substrings the warning names are the ones classify_line acts on: each
+// alone ends the session, and no line ends it without a named one.
+TEST(CheckLine, EndOfSessionWarningNamesWhatClassifyLineSaw) {
+    for (std::string part : {"bye", "ex", "log", "qui"}) {
+        std::string line = "echo " + part + "z";
+        CheckProgress progress;
+        LineCheck check = check_line(progress, ScriptRead::Line, line);
+        std::string upper = part;
+        to_upper(upper);
+        EXPECT_EQ(check.verdict, CheckVerdict::EndSession) << line;
+        EXPECT_TRUE(any_holds(check.warnings, "holds \"" + upper + "\"")) << line;
+    }
+    // Every three-letter line: ending the session and a named substring go
+    // together ("BYE" alone ends it on purpose, without a warning).
+    std::string line = "AAA";
+    for (line[0] = 'A'; line[0] <= 'Z'; ++line[0]) {
+        for (line[1] = 'A'; line[1] <= 'Z'; ++line[1]) {
+            for (line[2] = 'A'; line[2] <= 'Z'; ++line[2]) {
+                CheckProgress progress;
+                LineCheck check = check_line(progress, ScriptRead::Line, line);
+                bool ends = classify_line(line, keyword_of(line)) == LineKind::EndSession;
+                ASSERT_EQ(check.verdict == CheckVerdict::EndSession, ends) << line;
+                ASSERT_EQ(any_holds(check.warnings, "holds \""), ends && line != "BYE") << line;
+            }
+        }
+    }
+}
+
+TEST(CheckLine, FollowsTheSessionLikeTheRun) {
+    struct Step { std::string line; std::string note; } steps[] = {
+        {"ls", "skipped by the run: no session is logged in here"},
+        {"LOGIN=u/p", "no connection is open here: the run ignores it"},
+        {"HOST=127.0.0.1", ""},
+        {"ls", "skipped by the run: no LOGIN after the last HOST"},
+        {"LOGIN=nobody", ""},   // refused: still not logged in
+        {"ls", "skipped by the run: no LOGIN after the last HOST"},
+        {"LOGIN=u/p", ""},
+        {"ls", ""},
+        {"LOGIN=u/p", "already logged in"},
+        {"HOST=3dhost", ""},    // refused: the old session is closed all the same
+        {"ls", "skipped by the run: no session is logged in here"},
+        {"HOST=alpha", ""},
+        {"exit", "not logged in: the run only closes the connection"},
+        {"LOGIN=u/p", "no connection is open here"},
+        {"HOST=alpha", ""},
+        {"LOGIN=u/p", ""},
+        {"LOGFILE=x.log", ""},
+        {"ls", ""},
+        {"exit", ""},
+        {"ls", "skipped by the run: no session is logged in here"},
+    };
+    CheckProgress progress;
+    int number = 0;
+    for (auto& step : steps) {
+        LineCheck check = check_line(progress, ScriptRead::Line, step.line);
+        SCOPED_TRACE("step " + std::to_string(++number) + ": " + step.line);
+        if (step.note.empty()) {
+            EXPECT_TRUE(check.notes.empty()) << all_of(check.notes);
+        } else {
+            EXPECT_TRUE(any_holds(check.notes, step.note)) << all_of(check.notes);
+        }
+    }
+}
+
+// Every form that find_host_address settles without a lookup must come out
+// the same here: usable or not, and the same address and port.
+TEST(PlanHost, AgreesWithTheConnectionWithoutLookingUpNames) {
+    using F = HostPlan::Form;
+    struct Case { std::string host; F form; std::string address; std::uint16_t port; } cases[] = {
+        {"10.0.0.1", F::Ipv4, "10.0.0.1", 23},
+        {"10.0.0.1:2323", F::Ipv4, "10.0.0.1", 2323},
+        {"127.1", F::Ipv4, "127.0.0.1", 23},
+        {"010.0.0.1", F::Ipv4, "8.0.0.1", 23},
+        {"0x7f.1:65535", F::Ipv4, "127.0.0.1", 65535},
+        {"[::1]", F::Ipv6, "::1", 23},
+        {"[::1]:2323", F::Ipv6, "::1", 2323},
+        {"[2001:DB8:0::1]:1", F::Ipv6, "2001:db8::1", 1},
+        {"2001:db8::1", F::Ipv6, "2001:db8::1", 23},
+        {"::ffff:10.0.0.1", F::Ipv6, "::ffff:10.0.0.1", 23},
+        {"3dhost", F::Unusable, "", 0},
+        {"10.0.0.1:0", F::Unusable, "", 0},
+        {"10.0.0.1:65536", F::Unusable, "", 0},
+        {"10.0.0.1:023x", F::Unusable, "", 0},
+        {"10.0.0.1:", F::Unusable, "", 0},
+        {"10.0.0.1:000023", F::Unusable, "", 0},
+        {"name:", F::Unusable, "", 0},
+        {"name:-1", F::Unusable, "", 0},
+        {"[::1", F::Unusable, "", 0},
+        {"[::1]2323", F::Unusable, "", 0},
+        {"[::1]:", F::Unusable, "", 0},
+        {"[10.0.0.1]:23", F::Unusable, "", 0},
+        {"[name]", F::Unusable, "", 0},
+        {"a:b:c", F::Unusable, "", 0},
+        {"2001:db8::1:2323x", F::Unusable, "", 0},
+        {"10.0.0.1\0.2"s, F::Unusable, "", 0},
+        {"router\0:23"s, F::Unusable, "", 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        HostPlan plan = plan_host(c.host, 23);
+        EXPECT_EQ(plan.form, c.form);
+        HostAddress found;
+        AddressLookup lookup = find_host_address(c.host, 23, found);
+        if (c.form == F::Unusable) {
+            EXPECT_FALSE(plan.problem.empty());
+            EXPECT_EQ(lookup, AddressLookup::Unconvertible);
+            continue;
+        }
+        EXPECT_EQ(plan.address, c.address);
+        EXPECT_EQ(plan.port, c.port);
+        ASSERT_EQ(lookup, AddressLookup::Found);
+        char text[INET6_ADDRSTRLEN] = {};
+        std::uint16_t port = 0;
+        if (found.address.ss_family == AF_INET) {
+            sockaddr_in v4;
+            std::memcpy(&v4, &found.address, sizeof v4);
+            inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+            port = ntohs(v4.sin_port);
+            EXPECT_EQ(c.form, F::Ipv4);
+        } else {
+            sockaddr_in6 v6;
+            std::memcpy(&v6, &found.address, sizeof v6);
+            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+            port = ntohs(v6.sin6_port);
+            EXPECT_EQ(c.form, F::Ipv6);
+        }
+        EXPECT_EQ(plan.address, text);
+        EXPECT_EQ(plan.port, port);
+    }
+}
+
+TEST(PlanHost, NamesKeepTheirPortAndAreNotLookedUp) {
+    struct Case { std::string host, name; std::uint16_t port; } cases[] = {
+        {"router1", "router1", 23},
+        {"router1.example.net:2323", "router1.example.net", 2323},
+        {"no-such-host.invalid:7", "no-such-host.invalid", 7},
+    };
+    for (auto& c : cases) {
+        HostPlan plan = plan_host(c.host, 23);
+        EXPECT_EQ(plan.form, HostPlan::Form::Name) << c.host;
+        EXPECT_EQ(plan.address, c.name) << c.host;
+        EXPECT_EQ(plan.port, c.port) << c.host;
+    }
+    EXPECT_EQ(plan_host("", 23).form, HostPlan::Form::Unusable);
+    EXPECT_EQ(plan_host(":23", 23).form, HostPlan::Form::Unusable);
+}
+
+TEST(CheckScript, ReportsEveryPhysicalLineAndKeepsPasswordsOut) {
+    TempDir dir;
+    std::string path = dir.file("night.scr");
+    write_file(path, "# nightly\r\n"
+                     "HOST=10.0.0.1\r\n"
+                     "LOGIN=admin/Pa55word\r\n" +
+                     std::string(254, 'a') + "\r\n" +
+                     std::string(255, 'b') + "\n"
+                     "LOGIN=Pa55word\n"
+                     "\n"
+                     "exit");
+    ScriptReader script;
+    ASSERT_TRUE(open_script(script, path));
+    CapturedStdout out;
+    LogStream standard_output;
+    int status = check_script(script, "night.scr", standard_output);
+    close_script(script);
+    std::string text = out.text();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text.find("Pa55word"), std::string::npos) << text;
+    EXPECT_EQ(text,
+              "night.scr:1: comment\n"
+              "night.scr:2: HOST: IPv4 address 10.0.0.1, port 23\n"
+              "night.scr:3: LOGIN: user \"admin\", password hidden\n"
+              "night.scr:4: command: \"" + std::string(254, 'a') + "\"\n"
+              "night.scr:5: over-long: more than 254 characters, skipped (the run writes "
+              "\"Command more than 255 characters long in script file\")\n"
+              "night.scr:6: refused: LOGIN without \"/\" between user name and password\n"
+              "night.scr:7: empty\n"
+              "night.scr:8: end of session: \"exit\"\n"
+              "night.scr: 8 lines, 1 refused, 1 over-long, 0 warnings\n");
+}
+
+TEST(CheckScript, CleanScriptExitsZeroEvenWithWarnings) {
+    TempDir dir;
+    std::string path = dir.file("ok.scr");
+    write_file(path, "HOST=alpha\nLOGIN=u/p\ncat /var/log/messages\n");
+    ScriptReader script;
+    ASSERT_TRUE(open_script(script, path));
+    CapturedStdout out;
+    LogStream standard_output;
+    EXPECT_EQ(check_script(script, "ok.scr", standard_output), 0);
+    close_script(script);
+    std::string text = out.text();
+    EXPECT_NE(text.find("ok.scr:3: warning: ends the session"), std::string::npos) << text;
+    EXPECT_NE(text.find("ok.scr: 3 lines, 0 refused, 0 over-long, 1 warning\n"),
+              std::string::npos)
+        << text;
+}
