@@ -1,0 +1,238 @@
+// The real binary against real telnet servers from Debian's packages, each
+// running a real shell on its pty. Output is compared as a terminal shows it,
+// since the two servers send the same screen in different bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "real_server.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
+#include "terminal_view.h"
+
+// Names the server in test names and failure reports.
+void PrintTo(ServerKind kind, std::ostream* out) { *out << server_name(kind); }
+
+namespace {
+
+// Above the longest case (about 40 s), below ctest's limit for a test.
+const int kRunLimitSeconds = 90;
+
+ProgramRun run_job(const TempDir& dir, const std::string& script) {
+    write_file(dir.file("job.scr"), script);
+    return run_program(ostrel_binary(), {"job.scr"}, dir.path().string(), kRunLimitSeconds);
+}
+
+std::string login_lines(const RealServer& server, const std::string& password = kServerPassword) {
+    return "HOST=" + server.host_text() + "\nLOGIN=" + kServerUser + "/" + password + "\n";
+}
+
+void expect_ran_to_its_end(const ProgramRun& run) {
+    EXPECT_FALSE(run.timed_out) << "ostrel did not end within " << kRunLimitSeconds << " s";
+    EXPECT_EQ(run.status, 0);
+}
+
+std::string trimmed(std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+/// Empty when the lines are equal, else where they first differ (whole
+/// vectors of 200,000 lines would drown the report).
+std::string first_difference(const std::vector<std::string>& got,
+                             const std::vector<std::string>& expected) {
+    for (std::size_t i = 0; i < got.size() || i < expected.size(); ++i) {
+        std::string have = i < got.size() ? "\"" + got[i] + "\"" : "(nothing)";
+        std::string want = i < expected.size() ? "\"" + expected[i] + "\"" : "(nothing)";
+        if (have != want)
+            return "line " + std::to_string(i + 1) + " of " + std::to_string(got.size()) + ": " +
+                   have + ", expected " + want;
+    }
+    return "";
+}
+
+std::vector<std::string> lines_where(const std::vector<std::string>& lines,
+                                     const std::function<bool(const std::string&)>& keep) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (keep(line)) kept.push_back(line);
+    return kept;
+}
+
+bool all_digits(const std::string& line) {
+    return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> numbers(int first, int last) {
+    std::vector<std::string> lines;
+    for (int n = first; n <= last; ++n) lines.push_back(std::to_string(n));
+    return lines;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+/// A session's screen: the line end and prompt written at login, then each
+/// command's echo after the prompt, its output, and the next prompt.
+struct Screen {
+    std::string prompt;
+    std::vector<std::string> lines{""};
+
+    Screen& command(const std::string& text, const std::vector<std::string>& output) {
+        lines.push_back(prompt + text);
+        lines.insert(lines.end(), output.begin(), output.end());
+        return *this;
+    }
+    std::vector<std::string> ended() const {
+        std::vector<std::string> all = lines;
+        all.push_back(trimmed(prompt));
+        return all;
+    }
+};
+
+class RealServerTest : public testing::TestWithParam<ServerKind> {
+protected:
+    void SetUp() override {
+        std::string missing = server_missing(GetParam());
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        server_ = std::make_unique<RealServer>(GetParam(), dir_.path().string());
+        ASSERT_EQ(server_->failure(), "");
+    }
+
+    TempDir dir_;  // the shells' directory; outlives the server
+    std::unique_ptr<RealServer> server_;
+};
+
+TEST_P(RealServerTest, LogsInRunsCommandsAndLogsOut) {
+    ProgramRun run = run_job(dir_, login_lines(*server_) +
+                                       "echo one two three\n"
+                                       "uname -s\n"
+                                       "printf 'alpha\\nbeta\\ngamma\\n'\n"
+                                       "printf 'name\\tvalue\\n'\n"
+                                       "pwd\n"
+                                       "exit\n");
+    expect_ran_to_its_end(run);
+    Screen expected{server_->prompt()};
+    expected.command("echo one two three", {"one two three"})
+        .command("uname -s", {"Linux"})
+        .command("printf 'alpha\\nbeta\\ngamma\\n'", {"alpha", "beta", "gamma"})
+        .command("printf 'name\\tvalue\\n'", {"name    value"})
+        .command("pwd", {dir_.path().string()});
+    EXPECT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "");
+    EXPECT_EQ(run.output.find(kServerPassword), std::string::npos);
+    EXPECT_EQ(server_->user_names(), std::vector<std::string>{kServerUser});
+}
+
+TEST_P(RealServerTest, WrongPasswordIsReportedAndLaterCommandsSkipped) {
+    ProgramRun run = run_job(dir_, login_lines(*server_, "not-the-password") +
+                                       "echo never sent\n"
+                                       "exit\n");
+    expect_ran_to_its_end(run);
+    EXPECT_EQ(run.output, "Logon to " + server_->host_text() + " failed\n\n");
+    // A command sent after the refusal would have been taken for a user name.
+    EXPECT_EQ(server_->user_names(), std::vector<std::string>{kServerUser});
+}
+
+TEST_P(RealServerTest, PagedFileArrivesWhole) {
+    std::string file;
+    std::vector<std::string> file_lines;
+    for (int n = 1; n <= 3000; ++n) {
+        std::string number = std::to_string(n);
+        file_lines.push_back("line " + std::string(4 - number.size(), '0') + number + " of the paged file");
+        file += file_lines.back() + "\n";
+    }
+    write_file(dir_.file("paged.txt"), file);
+    // At the end of the file this pager waits for a key; "q" leaves it.
+    ProgramRun run = run_job(dir_, login_lines(*server_) +
+                                       "more paged.txt\n"
+                                       "q\n"
+                                       "echo pager done\n"
+                                       "exit\n");
+    expect_ran_to_its_end(run);
+    std::vector<std::string> screen = terminal_lines(run.output);
+    EXPECT_EQ(first_difference(lines_where(screen, [](const std::string& line) {
+                                   return line.starts_with("line ");
+                               }),
+                               file_lines),
+              "");
+    auto last_paged = std::find(screen.begin(), screen.end(), file_lines.back());
+    EXPECT_NE(std::find(last_paged, screen.end(), "pager done"), screen.end());
+}
+
+TEST_P(RealServerTest, PipedPagerThatRepeatsItselfAtTheEnd) {
+    // Without -e, more at the end of piped input redraws its prompt after
+    // every key: the answers must stop for the command to end by silence.
+    ProgramRun run = run_job(dir_, login_lines(*server_) +
+                                       "seq 1 300 | more\n"
+                                       "exit\n");
+    expect_ran_to_its_end(run);
+    EXPECT_EQ(first_difference(lines_where(terminal_lines(run.output), all_digits), numbers(1, 300)), "");
+    EXPECT_GT(occurrences(run.output, "(END)"), 0u);
+    EXPECT_LE(occurrences(run.output, "(END)"), 60u) << "answers went on after the pager repeated itself";
+}
+
+TEST_P(RealServerTest, TwoHundredThousandLinesInOrder) {
+    ProgramRun run = run_job(dir_, login_lines(*server_) + "seq 1 200000\nexit\n");
+    expect_ran_to_its_end(run);
+    Screen expected{server_->prompt()};
+    expected.command("seq 1 200000", numbers(1, 200000));
+    EXPECT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RealServerTest,
+                         testing::Values(ServerKind::Busybox, ServerKind::Inetutils),
+                         [](const testing::TestParamInfo<ServerKind>& info) {
+                             return server_name(info.param);
+                         });
+
+TEST(RealServers, OneScriptVisitsBothWithALogEach) {
+    for (ServerKind kind : {ServerKind::Busybox, ServerKind::Inetutils}) {
+        std::string missing = server_missing(kind);
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+    TempDir dir;
+    RealServer a(ServerKind::Busybox, dir.path().string());
+    RealServer b(ServerKind::Inetutils, dir.path().string());
+    ASSERT_EQ(a.failure(), "");
+    ASSERT_EQ(b.failure(), "");
+    ProgramRun run = run_job(dir, "LOGFILE=logs\\a.log\n" + login_lines(a) +
+                                      "echo \"server: $SERVER_ROLE\"\n"
+                                      "seq 1 3\n"
+                                      "exit\n"
+                                      "LOGFILE=logs\\b.log\n" + login_lines(b) +
+                                      "echo \"server: $SERVER_ROLE\"\n"
+                                      "seq 4 6\n");
+    expect_ran_to_its_end(run);
+    EXPECT_EQ(run.output, "");
+    // A new log starts with a line end and the prompt of the last good login:
+    // none yet in a.log, the first host's in b.log, then each login's own.
+    Screen in_a{a.prompt(), {"", ""}};
+    in_a.command("echo \"server: $SERVER_ROLE\"", {"server: busybox"}).command("seq 1 3", {"1", "2", "3"});
+    EXPECT_EQ(first_difference(terminal_lines(read_file(dir.file("logs/a.log"))), in_a.ended()), "");
+    Screen in_b{b.prompt(), {"", trimmed(a.prompt())}};
+    in_b.command("echo \"server: $SERVER_ROLE\"", {"server: inetutils"}).command("seq 4 6", {"4", "5", "6"});
+    EXPECT_EQ(first_difference(terminal_lines(read_file(dir.file("logs/b.log"))), in_b.ended()), "");
+}
+
+TEST(TerminalView, ShowsWhatAScreenWouldShow) {
+    struct Case { std::string bytes; std::vector<std::string> lines; } cases[] = {
+        {"a\r\nb\n", {"a", "b"}},
+        {std::string("x\r\0y\r\n", 6), {"y"}},                           // CR NUL: back to the start
+        {"--More--\r24      \r\n", {"24"}},                              // prompt overwritten
+        {"\x1b[7m--More--\x1b[27m\r\x1b[Kline\r\n", {"line"}},          // erased, then a line
+        {"\x1b[?2004h\x1b]0;title\a$ ls\r\n\x1b[?2004l\rfile\r\n", {"$ ls", "file"}},
+        {"ab\bc\tz\x1b(B\r\n", {"ac      z"}},
+        {"prompt$ ", {"prompt$"}},                                       // unfinished last line
+    };
+    for (const Case& c : cases) EXPECT_EQ(terminal_lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+}  // namespace
