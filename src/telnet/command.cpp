@@ -4,9 +4,13 @@
 #include "telnet/socket_io.h"
 #include "telnet/telnet.h"
 
+namespace {
+/// A bare carriage return, in its telnet form.
+constexpr std::string_view kPagerAnswer("\r\0", 2);
+}  // namespace
+
 int send_pager_answer(int socket, LogStream& log) {
-    // A bare carriage return, in its telnet form.
-    if (send_all(socket, std::string_view("\r\0", 2))) return 0;
+    if (send_all(socket, kPagerAnswer)) return 0;
     log_write(log, "Send error\n");
     return -1;
 }
@@ -25,11 +29,14 @@ int run_remote_command(int socket, TelnetState& telnet, std::span<char> buffer,
         if (read.status == HostRead::Failed) return -1;
         pager_append(window, read.text);
         pager_record(replies, read.text);
+        bool prompt = pager_prompt_seen(window);
+        // The host waits for the answer, so it goes out before the text is
+        // written; a failure is reported after the text, as it happened.
+        bool answer_failed = prompt && pager_should_answer(replies) &&
+                             !send_all(socket, kPagerAnswer);
         log_write(log, read.text);
-        if (pager_prompt_seen(window)) {
-            if (pager_should_answer(replies)) send_pager_answer(socket, log);
-            window.length = 0;
-        }
+        if (answer_failed) log_write(log, "Send error\n");
+        if (prompt) window.length = 0;
     }
 }
 

@@ -1,8 +1,26 @@
 // Answering the host's option requests as they arrive.
 
+#include <cerrno>
+#include <sys/socket.h>
+
 #include "telnet/socket_io.h"
 #include "telnet/telnet.h"
 #include "telnet/telnet_codes.h"
+
+namespace {
+constexpr ssize_t kNothingWaiting = -2;
+
+/// Takes what has already arrived, without waiting: the count, 0 at the
+/// end, -1 on failure, or kNothingWaiting.
+ssize_t receive_waiting(int socket, char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = recv(socket, buffer, size, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kNothingWaiting : -1;
+    }
+}
+}  // namespace
 
 int answer_one_command(int socket, OptionTable& options, Negotiation request, LogStream& log) {
     std::uint8_t verb = reply_verb(options, request);
@@ -26,8 +44,14 @@ std::size_t answer_telnet_commands(int socket, TelnetState& telnet, char* text,
 
 HostText read_host_text(int socket, TelnetState& telnet, std::span<char> buffer,
                         LogStream& log, int wait_ms) {
-    if (wait_ms >= 0 && wait_readable(socket, wait_ms) != 1) return {HostRead::Silent, {}};
-    ssize_t n = receive_some(socket, buffer.data(), std::min(buffer.size(), kMaxRead));
+    std::size_t size = std::min(buffer.size(), kMaxRead);
+    // While output streams in, data is usually waiting already and the
+    // wait would only cost a system call per read.
+    ssize_t n = wait_ms >= 0 ? receive_waiting(socket, buffer.data(), size) : kNothingWaiting;
+    if (n == kNothingWaiting) {
+        if (wait_ms >= 0 && wait_readable(socket, wait_ms) != 1) return {HostRead::Silent, {}};
+        n = receive_some(socket, buffer.data(), size);
+    }
     if (n < 0) {
         log_write(log, "Receive error\n");
         return {HostRead::Failed, {}};

@@ -7,15 +7,34 @@
 #include "telnet/telnet_codes.h"
 
 namespace {
+/// Where the next NUL byte of a read is. Each search runs to the end of the
+/// read and is remembered, so every byte is searched for NUL at most once.
+struct NextNul {
+    const unsigned char* data;
+    std::size_t length;
+    std::size_t position = 0;   ///< first NUL at or after the last search start, or length
+    bool searched = false;
+
+    std::size_t at_or_after(std::size_t from) {
+        if (!searched || position < from) {
+            const void* nul = std::memchr(data + from, 0, length - from);
+            position = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data)
+                           : length;
+            searched = true;
+        }
+        return position;
+    }
+};
+
 /// Moves data[from, to) to data[write...), leaving out NUL bytes.
-std::size_t keep_data(unsigned char* data, std::size_t from, std::size_t to, std::size_t write) {
+std::size_t keep_data(unsigned char* data, std::size_t from, std::size_t to, std::size_t write,
+                      NextNul& next_nul) {
     while (from < to) {
-        const void* nul = std::memchr(data + from, 0, to - from);
-        std::size_t stop = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data)
-                               : to;
+        std::size_t nul = next_nul.at_or_after(from);
+        std::size_t stop = nul < to ? nul : to;
         if (write != from) std::memmove(data + write, data + from, stop - from);
         write += stop - from;
-        from = nul ? stop + 1 : stop;
+        from = nul < to ? stop + 1 : to;
     }
     return write;
 }
@@ -26,6 +45,7 @@ std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
     auto* data = reinterpret_cast<unsigned char*>(text);
     std::size_t read = 0;
     std::size_t write = 0;
+    NextNul next_nul{data, length};
     while (read < length) {
         switch (parser.stage) {
             case TelnetStage::Data: {
@@ -33,7 +53,7 @@ std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
                 std::size_t stop = iac ? static_cast<std::size_t>(
                                              static_cast<const unsigned char*>(iac) - data)
                                        : length;
-                write = keep_data(data, read, stop, write);
+                write = keep_data(data, read, stop, write, next_nul);
                 read = stop;
                 if (iac) {
                     parser.stage = TelnetStage::Iac;

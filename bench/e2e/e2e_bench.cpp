@@ -1,0 +1,206 @@
+// The end-to-end benchmark: the real ostrel binary against the bench host on
+// loopback, side by side with raw socket-to-file copies of the same bytes.
+//
+//   ostrel_e2e_bench [--sizes 1M,256M] [--pages 5000] [--runs 3]
+//                    [--workloads plain,dense,paged] [--every-run] [--host-spins]
+//                    [--dir DIR] [--program PATH] [--check-goals]
+//   ostrel_e2e_bench --smoke    small sizes, all workloads at once, every byte
+//                               checked, no timing goals (about 10 s)
+//
+// Exit status: 0 when every run went through and every byte arrived; 1
+// otherwise, or with --check-goals when a goal is missed; 2 for bad usage.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "measurement.h"
+#include "raw_copy.h"
+#include "report.h"
+#include "workload.h"
+
+namespace {
+struct Options {
+    bool smoke = false;
+    bool check_goals = false;
+    std::vector<std::size_t> sizes{std::size_t{1} << 20, std::size_t{256} << 20};
+    int pages = 5000;
+    int runs = 3;
+    std::string dir = OSTREL_BENCH_DIR;
+    std::string program = OSTREL_BINARY;
+    bool host_spins = false;
+    bool every_run = false;
+    std::string workloads = "plain,dense,paged";
+};
+
+/// "64K", "1M", "256M", "1G" or a plain byte count.
+bool parse_size(const std::string& text, std::size_t& size) {
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str()) return false;
+    std::string unit(end);
+    int shift = unit == "" ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+    if (shift < 0 || value == 0) return false;
+    size = static_cast<std::size_t>(value) << shift;
+    return true;
+}
+
+bool parse_options(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool has_value = i + 1 < argc;
+        if (arg == "--smoke") {
+            options.smoke = true;
+            options.sizes = {std::size_t{64} << 10};
+            options.pages = 20;
+            options.runs = 1;
+        } else if (arg == "--workloads" && has_value) {
+            options.workloads = argv[++i];
+        } else if (arg == "--every-run") {
+            options.every_run = true;
+        } else if (arg == "--host-spins") {
+            options.host_spins = true;
+        } else if (arg == "--check-goals") {
+            options.check_goals = true;
+        } else if (arg == "--sizes" && has_value) {
+            options.sizes.clear();
+            std::string list = argv[++i];
+            for (std::size_t from = 0; from <= list.size();) {
+                std::size_t comma = std::min(list.find(',', from), list.size());
+                std::size_t size;
+                if (!parse_size(list.substr(from, comma - from), size)) return false;
+                options.sizes.push_back(size);
+                from = comma + 1;
+            }
+        } else if (arg == "--pages" && has_value) {
+            options.pages = std::atoi(argv[++i]);
+        } else if (arg == "--runs" && has_value) {
+            options.runs = std::atoi(argv[++i]);
+        } else if (arg == "--dir" && has_value) {
+            options.dir = argv[++i];
+        } else if (arg == "--program" && has_value) {
+            // The program runs in the work directory, so the path must not be relative.
+            options.program = std::filesystem::absolute(argv[++i]).string();
+        } else {
+            return false;
+        }
+    }
+    return options.pages > 0 && options.runs > 0 && !options.sizes.empty();
+}
+
+std::string size_label(std::size_t size) {
+    if (size % (1 << 20) == 0) return std::to_string(size >> 20) + " MiB";
+    if (size % (1 << 10) == 0) return std::to_string(size >> 10) + " KiB";
+    return std::to_string(size) + " B";
+}
+
+Workload plain_workload(std::size_t size) {
+    Workload w{"plain", "plain " + size_label(size), plain_lines(size), {}, {}, {}};
+    return w;
+}
+
+Workload dense_workload(std::size_t size) {
+    DenseOutput dense = dense_output(size);
+    return {
+        "dense", "dense " + size_label(size), std::move(dense.wire), std::move(dense.expected), {},
+        {}};
+}
+
+Workload paged_workload(int pages) {
+    Workload w{
+        "paged",          "paged " + std::to_string(pages) + " pages", {}, {}, paged_output(pages),
+        after_last_page()};
+    for (const std::string& page : w.pages) w.wire += page;
+    w.wire += w.tail;
+    return w;
+}
+
+std::string self_path() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+/// Runs the workload `runs` times, stopping at the first failure. Callers
+/// pass a workload built just for it, so only one large workload is held.
+Result run_workload(const Workload& workload, const MeasureSetup& setup, int runs,
+                    std::size_t index) {
+    Result result{workload.kind,
+                  workload.label,
+                  workload.wire.size(),
+                  static_cast<int>(workload.pages.size()),
+                  {}};
+    for (int run = 0; run < runs; ++run) {
+        std::fprintf(stderr, "%s: run %d of %d\n", workload.label.c_str(), run + 1, runs);
+        std::string tag = workload.kind + "-" + std::to_string(index) + "-" + std::to_string(run);
+        result.runs.push_back(measure(workload, setup, tag));
+        if (!result.runs.back().problem.empty()) break;
+    }
+    return result;
+}
+}   // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--raw-copy") == 0) {
+        return raw_copy(static_cast<std::uint16_t>(std::atoi(argv[2])), argv[3],
+                        std::atoi(argv[4]));
+    }
+    Options options;
+    if (!parse_options(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: %s [--smoke] [--sizes 1M,256M] [--pages N] [--runs N]\n"
+                     "          [--workloads plain,dense,paged] [--every-run] [--host-spins]\n"
+                     "          [--dir DIR] [--program PATH] [--check-goals]\n",
+                     argv[0]);
+        return 2;
+    }
+    std::string pattern = options.dir + "/e2e-XXXXXX";
+    std::filesystem::create_directories(options.dir);
+    if (!mkdtemp(pattern.data())) {
+        std::perror(pattern.c_str());
+        return 2;
+    }
+    MeasureSetup setup{options.program, self_path(), pattern, options.host_spins};
+    print_machine(options.smoke, options.host_spins);
+
+    std::vector<Result> results;
+    if (options.smoke) {
+        // Nothing is timed, so the three workloads share their silences.
+        std::vector<Workload> workloads{plain_workload(options.sizes[0]),
+                                        dense_workload(options.sizes[0]),
+                                        paged_workload(options.pages)};
+        std::vector<std::future<Result>> running;
+        for (std::size_t i = 0; i < workloads.size(); ++i) {
+            running.push_back(std::async(
+                std::launch::async, [&, i] { return run_workload(workloads[i], setup, 1, i); }));
+        }
+        for (auto& r : running) results.push_back(r.get());
+    } else {
+        auto wanted = [&](const char* kind) {
+            return options.workloads.find(kind) != std::string::npos;
+        };
+        std::size_t index = 0;
+        auto run = [&](const Workload& workload) {
+            results.push_back(run_workload(workload, setup, options.runs, index++));
+        };
+        for (std::size_t size : options.sizes) {
+            if (wanted("plain")) run(plain_workload(size));
+        }
+        for (std::size_t size : options.sizes) {
+            if (wanted("dense")) run(dense_workload(size));
+        }
+        if (wanted("paged")) run(paged_workload(options.pages));
+    }
+    std::filesystem::remove_all(setup.work_dir);
+
+    bool all_exact = print_results(results, options.every_run);
+    bool goals_met = options.smoke || print_goals(results);
+    if (!all_exact) return 1;
+    return options.check_goals && !goals_met ? 1 : 0;
+}

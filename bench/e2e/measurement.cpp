@@ -1,0 +1,125 @@
+// Running the program and the raw copy, and checking what they wrote.
+
+#include "measurement.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "script/session.h"
+#include "telnet/telnet.h"
+#include "workload.h"
+
+namespace {
+
+/// True when the file at `path` holds exactly `parts`, one after another.
+bool file_holds(const std::string& path, std::initializer_list<std::string_view> parts) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<char> buffer(1 << 20);
+    bool same = true;
+    for (std::string_view part : parts) {
+        while (same && !part.empty()) {
+            ssize_t n = read(fd, buffer.data(), std::min(buffer.size(), part.size()));
+            same =
+                n > 0 && std::memcmp(buffer.data(), part.data(), static_cast<std::size_t>(n)) == 0;
+            if (same) part.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    char extra;
+    same = same && read(fd, &extra, 1) == 0;
+    close(fd);
+    return same;
+}
+
+bool write_text(const std::string& path, std::string_view text) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+int time_limit_s(const Workload& workload) {
+    return 40 + static_cast<int>(workload.wire.size() >> 21) +
+           static_cast<int>(workload.pages.size() / 100);
+}
+
+void run_program(const Workload& workload, const MeasureSetup& setup, const std::string& tag,
+                 Measurement& m) {
+    HostOutput output{workload.wire, nullptr, setup.host_spins};
+    if (!workload.pages.empty()) output = {workload.tail, &workload.pages, setup.host_spins};
+    BenchHost host(HostRole::Telnet, output);
+    if (!host.listening()) {
+        m.problem = "bench host cannot listen";
+        return;
+    }
+    std::string base = setup.work_dir + "/" + tag;
+    std::string script = "LOGFILE=" + tag + ".log\nHOST=127.0.0.1:" + std::to_string(host.port()) +
+                         "\nLOGIN=" + std::string(kBenchUser) + "/" + std::string(kBenchPassword) +
+                         "\n" + std::string(kBenchCommand) + "\nexit\n";
+    if (!write_text(base + ".scr", script)) {
+        m.problem = "cannot write the script";
+        return;
+    }
+    m.program = run_child({setup.program, tag + ".scr"}, setup.work_dir, base + ".out",
+                          time_limit_s(workload));
+    m.host = host.finish();
+    // A log file first prints the (still empty) prompt, the login the prompt
+    // it found; the end of the script adds a line feed.
+    m.log_exact =
+        file_holds(base + ".log", {"\r\n", "\r\n", kShellPrompt, workload.expected(), "\n"});
+    bool quiet = file_holds(base + ".out", {});
+    if (!m.program.finished) {
+        m.problem = "ostrel did not finish in time";
+    } else if (m.program.exit_status != 0) {
+        m.problem = "ostrel exit status " + std::to_string(m.program.exit_status);
+    } else if (!m.host.ok) {
+        m.problem = "bench host: " + m.host.failure;
+    } else if (!m.log_exact) {
+        m.problem = "the log differs from what the host sent";
+    } else if (!quiet) {
+        m.problem = "ostrel wrote to standard output";
+    }
+    for (const char* suffix : {".scr", ".log", ".out"}) unlink((base + suffix).c_str());
+}
+
+/// `buffer_size` 0 leaves the kernel's socket buffers.
+ChildResult run_raw_copy(const Workload& workload, const MeasureSetup& setup,
+                         const std::string& tag, int buffer_size, Measurement& m) {
+    BenchHost host(HostRole::Raw, {workload.wire, nullptr, setup.host_spins});
+    if (!host.listening()) {
+        m.problem = "bench host cannot listen";
+        return {};
+    }
+    std::string base = setup.work_dir + "/" + tag;
+    ChildResult copy = run_child({setup.self, "--raw-copy", std::to_string(host.port()),
+                                  base + ".raw", std::to_string(buffer_size)},
+                                 setup.work_dir, base + ".rawout", time_limit_s(workload));
+    HostReport report = host.finish();
+    bool exact = file_holds(base + ".raw", {workload.wire});
+    if (!copy.finished || copy.exit_status != 0 || !report.ok || !exact) {
+        m.problem = "raw copy failed";
+    }
+    for (const char* suffix : {".raw", ".rawout"}) unlink((base + suffix).c_str());
+    return copy;
+}
+}   // namespace
+
+double Measurement::active_s() const {
+    // Both silences are the same wait; the host times the first one exactly.
+    double silence_s = host.login_silence_s > 0 ? host.login_silence_s : kSilenceMs / 1000.0;
+    return program.wall_s - 2 * silence_s;
+}
+
+Measurement measure(const Workload& workload, const MeasureSetup& setup, const std::string& tag) {
+    Measurement m;
+    m.raw = run_raw_copy(workload, setup, tag, 0, m);
+    if (m.problem.empty())
+        m.raw_same_buffers = run_raw_copy(workload, setup, tag, kSocketBufferSize, m);
+    if (m.problem.empty()) run_program(workload, setup, tag, m);
+    return m;
+}

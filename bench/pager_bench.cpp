@@ -1,0 +1,85 @@
+// The pager window after each read, and the whole per-read path of a
+// command's output (responder, pager window, reply guard, one log write).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "script/session.h"
+#include "telnet/pager.h"
+#include "telnet/telnet.h"
+#include "workload.h"
+
+namespace {
+const std::string& plain_stream() {
+    static const std::string plain = plain_lines(4 << 20);
+    return plain;
+}
+
+/// Reads of `range(0)` bytes of output without a prompt.
+void PagerWindowNoPrompt(benchmark::State& state) {
+    const std::string& plain = plain_stream();
+    auto read_size = static_cast<std::size_t>(state.range(0));
+    PagerWindow window;
+    std::size_t from = 0;
+    for (auto _ : state) {
+        if (from + read_size > plain.size()) from = 0;
+        pager_append(window, std::string_view(plain.data() + from, read_size));
+        benchmark::DoNotOptimize(pager_prompt_seen(window));
+        from += read_size;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * read_size));
+}
+BENCHMARK(PagerWindowNoPrompt)->Arg(1)->Arg(80)->Arg(2000)->Arg(65535);
+
+/// A page ending in the prompt, recorded, found and answered (the answer's
+/// send left out). Two pages take turns, so the guard never sees a repeat.
+void PagerPageWithPrompt(benchmark::State& state) {
+    const std::vector<std::string> pages = paged_output(3);
+    PagerWindow window;
+    PagerReplies replies;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const std::string& page = pages[1 + turn++ % 2];
+        pager_append(window, page);
+        pager_record(replies, page);
+        if (pager_prompt_seen(window)) {
+            benchmark::DoNotOptimize(pager_should_answer(replies));
+            window.length = 0;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(PagerPageWithPrompt);
+
+/// What a command does with one read of plain output after the receive:
+/// the responder, the pager window and one write of the text to /dev/null.
+void OutputPathPerRead(benchmark::State& state) {
+    const std::string& plain = plain_stream();
+    ReplySocket socket;
+    NullLog log;
+    TelnetState telnet;
+    PagerWindow window;
+    PagerReplies replies;
+    std::vector<char> buffer(kExchangeBufferSize);
+    std::size_t from = 0;
+    for (auto _ : state) {
+        if (from + kMaxRead > plain.size()) from = 0;
+        std::memcpy(buffer.data(), plain.data() + from, kMaxRead);
+        from += kMaxRead;
+        std::size_t kept =
+            answer_telnet_commands(socket.ours, telnet, buffer.data(), kMaxRead, log.log);
+        std::string_view text(buffer.data(), kept);
+        pager_append(window, text);
+        pager_record(replies, text);
+        log_write(log.log, text);
+        benchmark::DoNotOptimize(pager_prompt_seen(window));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMaxRead));
+}
+BENCHMARK(OutputPathPerRead);
+}   // namespace
