@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "telnet/host_address.h"
@@ -36,6 +37,9 @@ void net_startup(LogStream&) {
     // Every send also passes MSG_NOSIGNAL; this covers writes to a closed
     // standard output as well.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit on the log must fail the write, which falls back to
+    // standard output, not kill the run.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int net_cleanup() { return 0; }
@@ -66,6 +70,10 @@ int open_connection(const std::string& host, std::uint16_t port, int buffer_size
     }
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
+    // A host that stops reading must not hold a send for ever: a send that
+    // makes no progress for a silence's length fails.
+    timeval send_limit{kSilenceMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
     socket_out = fd;
     return 0;
 }

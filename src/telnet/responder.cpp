@@ -38,7 +38,14 @@ std::size_t answer_telnet_commands(int socket, TelnetState& telnet, char* text,
                                    std::size_t length, LogStream& log) {
     telnet.requests.clear();
     std::size_t kept = strip_telnet(telnet.parser, text, length, telnet.requests);
-    for (Negotiation request : telnet.requests) answer_one_command(socket, telnet.options, request, log);
+    // After one failed reply the connection is gone or the host reads nothing:
+    // one message, and no more sends that would fail or wait the same way.
+    for (Negotiation request : telnet.requests) {
+        if (telnet.replies_failed) break;
+        if (answer_one_command(socket, telnet.options, request, log) != 0) {
+            telnet.replies_failed = true;
+        }
+    }
     return kept;
 }
 

@@ -2,6 +2,7 @@
 
 #include "telnet/telnet_parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "telnet/telnet_codes.h"
@@ -71,6 +72,7 @@ std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
                     parser.stage = TelnetStage::Verb;
                 } else if (byte == telnet::kSb) {
                     parser.stage = TelnetStage::Sb;
+                    parser.subnegotiation_length = 0;
                 } else {
                     parser.stage = TelnetStage::Data;   // a two-byte command
                 }
@@ -81,12 +83,18 @@ std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
                 parser.stage = TelnetStage::Data;
                 break;
             case TelnetStage::Sb: {
-                const void* iac = std::memchr(data + read, telnet::kIac, length - read);
-                if (!iac) {
-                    read = length;
-                } else {
-                    read = static_cast<std::size_t>(static_cast<const unsigned char*>(iac) - data) + 1;
+                std::size_t room = kMaxSubnegotiation - parser.subnegotiation_length;
+                std::size_t span = std::min(length - read, room);
+                const void* iac = std::memchr(data + read, telnet::kIac, span);
+                std::size_t stop = iac ? static_cast<std::size_t>(
+                                             static_cast<const unsigned char*>(iac) - data) + 1
+                                       : read + span;
+                parser.subnegotiation_length += stop - read;
+                read = stop;
+                if (iac) {
                     parser.stage = TelnetStage::SbIac;
+                } else if (span == room) {
+                    parser.stage = TelnetStage::Data;   // no subnegotiation is this long
                 }
                 break;
             }

@@ -15,9 +15,15 @@ enum class TelnetStage : std::uint8_t {
     SbIac,    ///< IAC inside a subnegotiation
 };
 
+/// A subnegotiation that runs longer than this without its end is taken for
+/// none: the bytes after it are data again, so a stray IAC SB cannot swallow
+/// the rest of the session.
+inline constexpr std::size_t kMaxSubnegotiation = 4096;
+
 struct TelnetParser {
     TelnetStage stage = TelnetStage::Data;
     std::uint8_t verb = 0;
+    std::size_t subnegotiation_length = 0;   ///< bytes since IAC SB
 };
 
 /// A complete option request: WILL, WONT, DO or DONT and its option.

@@ -10,4 +10,5 @@ struct TelnetState {
     TelnetParser parser;
     OptionTable options;
     std::vector<Negotiation> requests;   ///< scratch for one read
+    bool replies_failed = false;         ///< a reply could not be sent: no more are tried
 };

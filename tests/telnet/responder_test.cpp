@@ -58,6 +58,8 @@ const std::vector<StripCase>& strip_cases() {
          bytes({kIac, kSb, 24, kIac, kIac, 7, kIac, kSe}) + "z", "z", {}},
         {"unended subnegotiation ends at the next command",
          bytes({kIac, kSb, 24, 0, 'x', kIac, kDo, 1}) + "ok", "ok", {{kDo, 1}}},
+        {"subnegotiation without an end gives up after its limit",
+         bytes({kIac, kSb, 24}) + std::string(kMaxSubnegotiation - 1, 'a') + "data", "data", {}},
         {"option 0 is an ordinary option",
          bytes({kIac, kDo, 0, kIac, kWill, 0}) + "x", "x", {{kDo, 0}, {kWill, 0}}},
         {"NULs are dropped, what follows kept", "\r\0--More--\0\0x"s, "\r--More--x", {}},
