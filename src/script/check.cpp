@@ -2,8 +2,6 @@
 
 #include "script/check.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include "script/script.h"
 #include "telnet/telnet.h"
@@ -83,41 +81,6 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
-/// The same port rule as the connection: 1 to 65535, at most five digits.
-bool parse_port(std::string_view text, std::uint16_t& port) {
-    if (text.empty() || text.size() > 5) return false;
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value < 1 || value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
-bool ipv6_text(std::string_view text, std::string& written) {
-    in6_addr address{};
-    if (inet_pton(AF_INET6, std::string(text).c_str(), &address) != 1) return false;
-    char buffer[INET6_ADDRSTRLEN];
-    written = inet_ntop(AF_INET6, &address, buffer, sizeof buffer);
-    return true;
-}
-
-bool ipv4_text(std::string_view text, std::string& written) {
-    in_addr address{};
-    if (inet_aton(std::string(text).c_str(), &address) == 0) return false;
-    char buffer[INET_ADDRSTRLEN];
-    written = inet_ntop(AF_INET, &address, buffer, sizeof buffer);
-    return true;
-}
-
-HostPlan unusable(std::string problem) {
-    HostPlan plan;
-    plan.problem = std::move(problem);
-    return plan;
-}
-
 /// The keyword as the line writes it: the text before the first "=".
 std::string written_keyword(std::string_view line) {
     std::string keyword(trimmed(line.substr(0, line.find('='))));
@@ -146,6 +109,12 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
                             " (the run writes \"Connect failure\")";
             return;
         case HostPlan::Form::Name:
+            if (plan.address.empty()) {
+                check.verdict = CheckVerdict::Refused;
+                check.summary = "HOST " + shown(host) + " cannot be used: no host name"
+                                " (the run writes \"Unknown host\")";
+                return;
+            }
             check.summary = "HOST: name " + shown(plan.address) + ", port " + port;
             if (plan.address.find_first_of(" \t") != std::string::npos) {
                 check.warnings.push_back("the name holds a blank; no host is called that");
@@ -262,49 +231,6 @@ void check_command(LineCheck& check, const CheckProgress& progress, std::string_
     }
 }
 }  // namespace
-
-HostPlan plan_host(std::string_view host, std::uint16_t default_port) {
-    if (host.find('\0') != std::string_view::npos) return unusable("it holds a NUL byte");
-    HostPlan plan;
-    plan.port = default_port;
-    if (!host.empty() && host.front() == '[') {
-        std::size_t close = host.find(']');
-        if (close == std::string_view::npos) return unusable("no \"]\" after \"[\"");
-        std::string_view rest = host.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !parse_port(rest.substr(1), plan.port))) {
-            return unusable("after \"]\" comes no \":port\" with a port from 1 to 65535");
-        }
-        std::string_view inside = host.substr(1, close - 1);
-        if (!ipv6_text(inside, plan.address)) return unusable(shown(inside) + " is no IPv6 address");
-        plan.form = HostPlan::Form::Ipv6;
-        return plan;
-    }
-    std::size_t colon = host.find(':');
-    if (colon != std::string_view::npos && host.find(':', colon + 1) != std::string_view::npos) {
-        // Several colons: a bare IPv6 address, which takes no port.
-        if (!ipv6_text(host, plan.address)) {
-            return unusable("with more than one \":\" it must be an IPv6 address, and is not");
-        }
-        plan.form = HostPlan::Form::Ipv6;
-        return plan;
-    }
-    std::string_view name = host.substr(0, colon);
-    if (colon != std::string_view::npos && !parse_port(host.substr(colon + 1), plan.port)) {
-        return unusable("the port " + shown(host.substr(colon + 1)) +
-                        " is no number from 1 to 65535");
-    }
-    if (name.empty()) return unusable("no host name");
-    if (name.front() >= '0' && name.front() <= '9') {
-        if (!ipv4_text(name, plan.address)) {
-            return unusable("it begins with a digit, so it must be an IPv4 address, and is not");
-        }
-        plan.form = HostPlan::Form::Ipv4;
-        return plan;
-    }
-    plan.address = name;
-    plan.form = HostPlan::Form::Name;
-    return plan;
-}
 
 LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line) {
     LineCheck check;

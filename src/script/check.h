@@ -10,6 +10,7 @@
 
 #include "script/log_stream.h"
 #include "script/script_reader.h"
+#include "telnet/host_address.h"
 
 enum class CheckVerdict {
     Empty,
@@ -21,14 +22,6 @@ enum class CheckVerdict {
     Command,
     TooLong,   ///< skipped by the run
     Refused,   ///< the run rejects it with a message
-};
-
-/// How a HOST value will be taken. Names are not looked up.
-struct HostPlan {
-    enum class Form { Name, Ipv4, Ipv6, Unusable } form = Form::Unusable;
-    std::string address;   ///< the name, or the address in its usual written form
-    std::uint16_t port = 0;
-    std::string problem;   ///< Unusable: why
 };
 
 /// What the check assumes of the run so far: every connection and login that
@@ -45,9 +38,6 @@ struct LineCheck {
     std::vector<std::string> warnings;   ///< the run will likely not do what the line suggests
     std::vector<std::string> notes;
 };
-
-/// Splits a HOST value by the rules of find_host_address, without resolving.
-HostPlan plan_host(std::string_view host, std::uint16_t default_port);
 
 /// Checks one physical line as read_script_line returned it, and moves
 /// `progress` on as the run would.

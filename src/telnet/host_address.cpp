@@ -21,25 +21,27 @@ bool parse_port(std::string_view text, std::uint16_t& port) {
     return true;
 }
 
-bool ipv4_literal(const std::string& text, std::uint16_t port, HostAddress& out) {
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+HostPlan unusable(std::string problem) {
+    HostPlan plan;
+    plan.problem = std::move(problem);
+    return plan;
+}
+
+bool ipv4_text(std::string_view text, std::string& written) {
     in_addr address{};
-    if (inet_aton(text.c_str(), &address) == 0) return false;
-    sockaddr_in ipv4{};
-    ipv4.sin_family = AF_INET;
-    ipv4.sin_port = htons(port);
-    ipv4.sin_addr = address;
-    std::memcpy(&out.address, &ipv4, sizeof ipv4);
-    out.length = sizeof ipv4;
+    if (inet_aton(std::string(text).c_str(), &address) == 0) return false;
+    char buffer[INET_ADDRSTRLEN];
+    written = inet_ntop(AF_INET, &address, buffer, sizeof buffer);
     return true;
 }
 
-bool ipv6_literal(const std::string& text, std::uint16_t port, HostAddress& out) {
-    sockaddr_in6 ipv6{};
-    if (inet_pton(AF_INET6, text.c_str(), &ipv6.sin6_addr) != 1) return false;
-    ipv6.sin6_family = AF_INET6;
-    ipv6.sin6_port = htons(port);
-    std::memcpy(&out.address, &ipv6, sizeof ipv6);
-    out.length = sizeof ipv6;
+bool ipv6_text(std::string_view text, std::string& written) {
+    in6_addr address{};
+    if (inet_pton(AF_INET6, std::string(text).c_str(), &address) != 1) return false;
+    char buffer[INET6_ADDRSTRLEN];
+    written = inet_ntop(AF_INET6, &address, buffer, sizeof buffer);
     return true;
 }
 
@@ -63,39 +65,75 @@ bool resolve(const std::string& name, int family, std::uint16_t port, HostAddres
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-AddressLookup find_host_address(std::string_view host, std::uint16_t default_port,
-                                HostAddress& out) {
-    // A NUL would make the C libraries see a different name.
-    if (host.find('\0') != std::string_view::npos) return AddressLookup::Unconvertible;
-    std::uint16_t port = default_port;
-
+HostPlan plan_host(std::string_view host, std::uint16_t default_port) {
+    // A NUL would make the C libraries see a different text.
+    if (host.find('\0') != std::string_view::npos) return unusable("it holds a NUL byte");
+    HostPlan plan;
+    plan.port = default_port;
     if (!host.empty() && host.front() == '[') {
         std::size_t close = host.find(']');
-        if (close == std::string_view::npos) return AddressLookup::Unconvertible;
+        if (close == std::string_view::npos) return unusable("no \"]\" after \"[\"");
         std::string_view rest = host.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !parse_port(rest.substr(1), port))) {
-            return AddressLookup::Unconvertible;
+        if (!rest.empty() && (rest.front() != ':' || !parse_port(rest.substr(1), plan.port))) {
+            return unusable("after \"]\" comes no \":port\" with a port from 1 to 65535");
         }
-        return ipv6_literal(std::string(host.substr(1, close - 1)), port, out)
-                   ? AddressLookup::Found
-                   : AddressLookup::Unconvertible;
+        std::string_view inside = host.substr(1, close - 1);
+        if (!ipv6_text(inside, plan.address)) return unusable(quoted(inside) + " is no IPv6 address");
+        plan.form = HostPlan::Form::Ipv6;
+        return plan;
     }
-
     std::size_t colon = host.find(':');
     if (colon != std::string_view::npos && host.find(':', colon + 1) != std::string_view::npos) {
-        return ipv6_literal(std::string(host), port, out) ? AddressLookup::Found
-                                                          : AddressLookup::Unconvertible;
+        if (!ipv6_text(host, plan.address)) {
+            return unusable("with more than one \":\" it must be an IPv6 address, and is not");
+        }
+        plan.form = HostPlan::Form::Ipv6;
+        return plan;
     }
-    std::string name(host.substr(0, colon));
-    if (colon != std::string_view::npos && !parse_port(host.substr(colon + 1), port)) {
-        return AddressLookup::Unconvertible;
+    std::string_view name = host.substr(0, colon);
+    if (colon != std::string_view::npos && !parse_port(host.substr(colon + 1), plan.port)) {
+        return unusable("the port " + quoted(host.substr(colon + 1)) +
+                        " is no number from 1 to 65535");
     }
-
     if (!name.empty() && is_digit(name.front())) {
-        return ipv4_literal(name, port, out) ? AddressLookup::Found
-                                             : AddressLookup::Unconvertible;
+        if (!ipv4_text(name, plan.address)) {
+            return unusable("it begins with a digit, so it must be an IPv4 address, and is not");
+        }
+        plan.form = HostPlan::Form::Ipv4;
+        return plan;
     }
-    if (resolve(name, AF_INET, port, out) || resolve(name, AF_INET6, port, out)) {
+    plan.address = name;   // possibly empty: the resolver finds nothing for it
+    plan.form = HostPlan::Form::Name;
+    return plan;
+}
+
+AddressLookup find_host_address(std::string_view host, std::uint16_t default_port,
+                                HostAddress& out) {
+    HostPlan plan = plan_host(host, default_port);
+    switch (plan.form) {
+        case HostPlan::Form::Unusable: return AddressLookup::Unconvertible;
+        case HostPlan::Form::Ipv4: {
+            sockaddr_in ipv4{};
+            ipv4.sin_family = AF_INET;
+            ipv4.sin_port = htons(plan.port);
+            inet_pton(AF_INET, plan.address.c_str(), &ipv4.sin_addr);
+            std::memcpy(&out.address, &ipv4, sizeof ipv4);
+            out.length = sizeof ipv4;
+            return AddressLookup::Found;
+        }
+        case HostPlan::Form::Ipv6: {
+            sockaddr_in6 ipv6{};
+            ipv6.sin6_family = AF_INET6;
+            ipv6.sin6_port = htons(plan.port);
+            inet_pton(AF_INET6, plan.address.c_str(), &ipv6.sin6_addr);
+            std::memcpy(&out.address, &ipv6, sizeof ipv6);
+            out.length = sizeof ipv6;
+            return AddressLookup::Found;
+        }
+        case HostPlan::Form::Name: break;
+    }
+    if (resolve(plan.address, AF_INET, plan.port, out) ||
+        resolve(plan.address, AF_INET6, plan.port, out)) {
         return AddressLookup::Found;
     }
     return AddressLookup::Unknown;

@@ -2,8 +2,22 @@
 // Turns a HOST value into the address to connect to.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
+
+/// How a HOST value is taken, without looking anything up.
+struct HostPlan {
+    enum class Form { Name, Ipv4, Ipv6, Unusable } form = Form::Unusable;
+    std::string address;   ///< the name, or the address in its usual written form
+    std::uint16_t port = 0;
+    std::string problem;   ///< Unusable: why
+};
+
+/// Splits off a port ("name:port", "a.b.c.d:port", "[v6]:port"; a bare IPv6
+/// literal takes none) and converts literals. A text that begins with a digit
+/// is a dotted IPv4 address in the inet_aton forms. A port is 1 to 65535.
+HostPlan plan_host(std::string_view host, std::uint16_t default_port);
 
 struct HostAddress {
     sockaddr_storage address{};
@@ -16,8 +30,7 @@ enum class AddressLookup {
     Unknown,         ///< the resolver found nothing
 };
 
-/// Splits off a port and finds the address. A text that begins with a digit
-/// is a dotted IPv4 address (the inet_aton forms) and is never looked up;
-/// names resolve to IPv4 first, then IPv6.
+/// Finds the address by plan_host; only names are looked up, IPv4 first,
+/// then IPv6.
 AddressLookup find_host_address(std::string_view host, std::uint16_t default_port,
                                 HostAddress& out);

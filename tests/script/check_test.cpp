@@ -251,8 +251,11 @@ TEST(PlanHost, NamesKeepTheirPortAndAreNotLookedUp) {
         EXPECT_EQ(plan.address, c.name) << c.host;
         EXPECT_EQ(plan.port, c.port) << c.host;
     }
-    EXPECT_EQ(plan_host("", 23).form, HostPlan::Form::Unusable);
-    EXPECT_EQ(plan_host(":23", 23).form, HostPlan::Form::Unusable);
+    // No name at all: the run's resolver finds nothing, the check refuses it.
+    for (std::string line : {"HOST=", "HOST=:23"}) {
+        CheckProgress progress;
+        EXPECT_EQ(check_line(progress, ScriptRead::Line, line).verdict, CheckVerdict::Refused) << line;
+    }
 }
 
 TEST(CheckScript, ReportsEveryPhysicalLineAndKeepsPasswordsOut) {
