@@ -31,11 +31,9 @@ int run_remote_command(int socket, TelnetState& telnet, std::span<char> buffer,
         pager_record(replies, read.text);
         bool prompt = pager_prompt_seen(window);
         // The host waits for the answer, so it goes out before the text is
-        // written; a failure is reported after the text, as it happened.
-        bool answer_failed = prompt && pager_should_answer(replies) &&
-                             !send_all(socket, kPagerAnswer);
+        // written and the host prepares its next page meanwhile.
+        if (prompt && pager_should_answer(replies)) send_pager_answer(socket, log);
         log_write(log, read.text);
-        if (answer_failed) log_write(log, "Send error\n");
         if (prompt) window.length = 0;
     }
 }
