@@ -2,6 +2,7 @@
 // program keeps what arrived, says what failed, waits no longer than its own
 // timers and goes on with the next host of the script.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "reliability/child_process.h"
@@ -15,9 +16,25 @@ namespace {
 struct CloseCase {
     std::string name;
     Dialogue host;
-    std::string log;          ///< what the log holds of this host's session; %h is its address
+    /// What the log may hold of this host's session; %h is its address. A
+    /// closed peer answers the next segment with a reset, and whether that
+    /// reset has arrived by the following call is up to the kernel, so the
+    /// failure may surface one step later.
+    std::vector<std::string> logs;
     double silences;          ///< timer waits this host's session may cost
 };
+
+/// The ways a command on a connection the host has closed can end.
+const std::vector<std::string> kCommandMeetsClosedPeer = {
+    "\r\nSend error\nUnable to process ls\r\n\n",
+    "\r\nReceive error\nUnable to process ls\r\n\n",
+    "\r\n",
+};
+
+std::vector<std::string> either(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 std::string with_host(std::string text, const std::string& host) {
     for (std::size_t at; (at = text.find("%h")) != std::string::npos;) text.replace(at, 2, host);
@@ -32,27 +49,31 @@ Dialogue logged_in_then(std::vector<HostStep> rest) {
 }
 
 const CloseCase kCases[] = {
-    // Closed before any prompt: the user name still goes out, the password
-    // meets the closed connection.
+    // Closed before any prompt: the user name still goes out; the password,
+    // the reply or, when the login counts as accepted, the command meets the
+    // closed connection.
     {"ClosedBeforeAnyPrompt", {expect(kNop), hangup()},
-     "Send error\nLogon to %h failed\n", 0},
+     either({"Send error\nLogon to %h failed\n", "Receive error\nLogon to %h failed\n"},
+            kCommandMeetsClosedPeer),
+     0},
     // Closed after the user name: each phase ends at once and the login counts
-    // as accepted; the command then meets the closed connection.
+    // as accepted, unless the reset surfaces in the reply; the command then
+    // meets the closed connection.
     {"ClosedAfterUserName", {expect(kNop), send("login: "), expect("u\r\n"), hangup()},
-     "\r\nSend error\nUnable to process ls\r\n\n", 0},
+     either({"Receive error\nLogon to %h failed\n"}, kCommandMeetsClosedPeer), 0},
     {"ClosedAfterPassword",
      {expect(kNop), send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
       hangup()},
-     "\r\n", 0},
+     kCommandMeetsClosedPeer, 0},
     {"ClosedInTheMiddleOfOutput", logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), hangup()}),
-     "\r\nhost$ ls\r\nfile-one\r\nfile-tw", 1},
+     {"\r\nhost$ ls\r\nfile-one\r\nfile-tw"}, 1},
     {"ResetInTheMiddleOfOutput",
      logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), pause_ms(200), reset()}),
-     "\r\nhost$ ls\r\nfile-one\r\nfile-tw" "Receive error\nUnable to process ls\r\n\n", 1},
+     {"\r\nhost$ ls\r\nfile-one\r\nfile-tw" "Receive error\nUnable to process ls\r\n\n"}, 1},
     {"ClosedDuringTheLogoutDrain",
      logged_in_then({send("ls\r\nfile-one\r\nhost$ "), expect("exit" + kLogout),
                      send("logout\r\nConnection to host clo"), hangup()}),
-     "\r\nhost$ ls\r\nfile-one\r\nhost$ ", 2},
+     {"\r\nhost$ ls\r\nfile-one\r\nhost$ "}, 2},
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
@@ -71,7 +92,12 @@ TEST_P(HostGoesAway, KeepsWhatArrivedAndGoesOnWithTheNextHost) {
                                        good_host_lines(good.host_text()),
                                    output);
     EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(output, with_host(c.log, faulty.host_text()) + kGoodHostLog + "\n");
+    std::vector<std::string> expected;
+    for (const std::string& log : c.logs) {
+        expected.push_back(with_host(log, faulty.host_text()) + kGoodHostLog + "\n");
+    }
+    EXPECT_NE(std::find(expected.begin(), expected.end(), output), expected.end())
+        << "unexpected log: " << testing::PrintToString(output);
     EXPECT_EQ(good.received()[0], kGoodHostReceived);
     EXPECT_EQ(good.failure(), "");
     EXPECT_EQ(faulty.failure(), "");
@@ -94,8 +120,13 @@ TEST(ClosedPeer, WritesToAClosedConnectionNeverKillTheProcess) {
         dir.path().string(), "HOST=" + gone.host_text() + "\nLOGIN=u/p\nls\nls -l\nuptime\nexit\n",
         output);
     EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(output, "\r\nhost$ Send error\nUnable to process ls -l\r\n\n"
-                      "Send error\nUnable to process uptime\r\n\n\n");
+    // The reset that the first send draws may come in only after the second.
+    const std::string failed_uptime = "Send error\nUnable to process uptime\r\n\n\n";
+    const std::string expected[] = {
+        "\r\nhost$ Send error\nUnable to process ls -l\r\n\n" + failed_uptime,
+        "\r\nhost$ " + failed_uptime,
+    };
+    EXPECT_TRUE(output == expected[0] || output == expected[1]) << testing::PrintToString(output);
 }
 
 TEST(ClosedPeer, StandardOutputWithoutReaderNeverKillsTheProcess) {
