@@ -1,26 +1,8 @@
 // Answering the host's option requests as they arrive.
 
-#include <cerrno>
-#include <sys/socket.h>
-
 #include "telnet/socket_io.h"
 #include "telnet/telnet.h"
 #include "telnet/telnet_codes.h"
-
-namespace {
-constexpr ssize_t kNothingWaiting = -2;
-
-/// Takes what has already arrived, without waiting: the count, 0 at the
-/// end, -1 on failure, or kNothingWaiting.
-ssize_t receive_waiting(int socket, char* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = recv(socket, buffer, size, MSG_DONTWAIT);
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? kNothingWaiting : -1;
-    }
-}
-}  // namespace
 
 int answer_one_command(int socket, OptionTable& options, Negotiation request, LogStream& log) {
     std::uint8_t verb = reply_verb(options, request);

@@ -43,3 +43,12 @@ ssize_t receive_some(int socket, char* buffer, std::size_t size) {
         return n;
     }
 }
+
+ssize_t receive_waiting(int socket, char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = recv(socket, buffer, size, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kNothingWaiting : -1;
+    }
+}

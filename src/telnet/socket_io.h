@@ -14,3 +14,9 @@ int wait_readable(int socket, int timeout_ms);
 
 /// One receive of at most `size` bytes: the count, 0 at the end, -1 on failure.
 ssize_t receive_some(int socket, char* buffer, std::size_t size);
+
+inline constexpr ssize_t kNothingWaiting = -2;
+
+/// Takes what has already arrived, without waiting: as receive_some, or
+/// kNothingWaiting.
+ssize_t receive_waiting(int socket, char* buffer, std::size_t size);
