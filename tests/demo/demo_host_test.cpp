@@ -63,15 +63,6 @@ std::string missing_run(const std::vector<std::string>& screen,
     return "";
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
 struct Login {
     std::string user;
     std::string password;
@@ -129,7 +120,7 @@ TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
     std::size_t config_start = log.find("Building configuration...");
     std::size_t config_end = log.find("\nend\r\n", config_start);
     ASSERT_NE(config_end, std::string::npos);
-    EXPECT_GE(count_of(log.substr(config_start, config_end - config_start), kMore), 3u);
+    EXPECT_GE(count_occurrences(log.substr(config_start, config_end - config_start), kMore), 3u);
     EXPECT_EQ(log.find(login.password), std::string::npos);
     EXPECT_EQ(run.output.find(login.password), std::string::npos);
     // The session ended at the exit line: the log stops with the last prompt.

@@ -10,7 +10,6 @@ using namespace std::string_literals;
 
 namespace {
 const std::string kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
-const std::string kLogout = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 const std::string kAnswer("\r\0", 2);
 
 ProgramRun run_script_text(TempDir& dir, const std::string& script) {

@@ -73,13 +73,6 @@ std::vector<std::string> numbers(int first, int last) {
     return lines;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 /// A session's screen: the line end and prompt written at login, then each
 /// command's echo after the prompt, its output, and the next prompt.
 struct Screen {
@@ -175,8 +168,8 @@ TEST_P(RealServerTest, PipedPagerThatRepeatsItselfAtTheEnd) {
                                        "exit\n");
     expect_ran_to_its_end(run);
     EXPECT_EQ(first_difference(lines_where(terminal_lines(run.output), all_digits), numbers(1, 300)), "");
-    EXPECT_GT(occurrences(run.output, "(END)"), 0u);
-    EXPECT_LE(occurrences(run.output, "(END)"), 60u) << "answers went on after the pager repeated itself";
+    EXPECT_GT(count_occurrences(run.output, "(END)"), 0u);
+    EXPECT_LE(count_occurrences(run.output, "(END)"), 60u) << "answers went on after the pager repeated itself";
 }
 
 TEST_P(RealServerTest, TwoHundredThousandLinesInOrder) {

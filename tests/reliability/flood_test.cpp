@@ -44,11 +44,6 @@ std::string repeated(const std::string& block, std::size_t total) {
     return all;
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 }  // namespace
 
 TEST(Flood, HundredMegabytesWithoutPromptThenHugeOutputStayBounded) {
@@ -104,7 +99,7 @@ TEST(Flood, NegotiationFromAHostThatNeverReadsCannotHang) {
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(good.received()[0], kGoodHostReceived);
     ASSERT_TRUE(output.starts_with(kGoodHostLog)) << output.substr(0, 300);
-    EXPECT_LE(count_of(output, "Send error\n"), 3u) << "one failed reply, not one per request";
+    EXPECT_LE(count_occurrences(output, "Send error\n"), 3u) << "one failed reply, not one per request";
     EXPECT_TRUE(output.ends_with("Logon to " + deaf.host_text() + " failed\n")) << output.substr(0, 300);
     EXPECT_EQ(read_file(dir.file("after.log")), "\r\ngood$ \n");   // the script went on
     // The good host's two silences, a few stuck sends of a silence each, and a margin.

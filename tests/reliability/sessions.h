@@ -9,7 +9,6 @@
 namespace sessions {
 
 inline const std::string kNop = "\xff\xf1";
-inline const std::string kLogout = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 /// A login reply and a command's output each end with this much silence.
 inline constexpr double kSilenceSeconds = kSilenceMs / 1000.0;
 

@@ -7,7 +7,6 @@
 #include "telnet/telnet.h"
 
 namespace {
-const std::string kLogout = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 const std::string kLogin = "\xff\xf1u\r\np\r\n";
 
 /// The host side of a login that then closes its sending side, so that the

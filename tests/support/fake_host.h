@@ -32,6 +32,9 @@ HostStep respond_every(std::string data, std::string reply, int times);
 
 using Dialogue = std::vector<HostStep>;
 
+/// What a host receives when the program logs out, after the prefix.
+inline const std::string kLogout = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
+
 /// The host side of a normal login that accepts user u and password p.
 Dialogue login_dialogue(std::string user = "u", std::string password = "p",
                         std::string reply = "Last login: Mon\r\nhost$ ");

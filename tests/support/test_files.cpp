@@ -29,6 +29,12 @@ std::string read_file(const std::string& path) {
     return all.str();
 }
 
+std::size_t count_occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 CapturedStdout::CapturedStdout() {
     saved_ = dup(1);
     int fd = open(dir_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

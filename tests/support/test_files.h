@@ -22,6 +22,9 @@ private:
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 
+/// How many times `part` stands in `text`, overlapping ones counted.
+std::size_t count_occurrences(const std::string& text, const std::string& part);
+
 /// Sends file descriptor 1 to a file while it lives; text() reads what came.
 class CapturedStdout {
 public:

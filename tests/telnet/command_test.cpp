@@ -37,11 +37,6 @@ CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n"
     return run;
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 }  // namespace
 
 TEST(RunRemoteCommand, Exchanges) {
@@ -89,7 +84,7 @@ TEST(RunRemoteCommand, OutputLongerThanOneReadArrivesWhole) {
     std::string line = "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n";
     CommandRun run = run_command({expect("cmd\r\n"), flood(line, 74 * 20000)});
     EXPECT_EQ(run.log.size(), 74u * 20000);
-    EXPECT_EQ(count(run.log, line), 20000u);
+    EXPECT_EQ(count_occurrences(run.log, line), 20000u);
 }
 
 TEST(RunRemoteCommand, DifferentPagesAreAnsweredToTheEnd) {
@@ -100,7 +95,7 @@ TEST(RunRemoteCommand, DifferentPagesAreAnsweredToTheEnd) {
     }
     host.push_back(send("host$ "));
     CommandRun run = run_command(host);
-    EXPECT_EQ(count(run.received, kAnswer), 120u);
+    EXPECT_EQ(count_occurrences(run.received, kAnswer), 120u);
     EXPECT_NE(run.log.find("page 120\r\n--More--host$ "), std::string::npos);
 }
 
@@ -109,7 +104,7 @@ TEST(RunRemoteCommand, PagerThatRepeatsItselfIsLeftAlone) {
     // same prompt. The command must end by silence.
     CommandRun run = run_command({expect("cmd\r\n"), send("last line\r\n--More--"),
                                   respond_every(kAnswer, "\r      \r\n--More--\r(END)", 500)});
-    std::size_t answers = count(run.received, kAnswer);
+    std::size_t answers = count_occurrences(run.received, kAnswer);
     EXPECT_GE(answers, 51u);
     EXPECT_LE(answers, 53u);
     EXPECT_EQ(run.result, 0);

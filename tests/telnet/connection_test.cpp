@@ -11,7 +11,6 @@
 #include "telnet/telnet.h"
 
 namespace {
-const std::string kLogout = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 
 std::string describe(const HostAddress& a) {
     char text[INET6_ADDRSTRLEN] = {};
