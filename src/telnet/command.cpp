@@ -1,6 +1,7 @@
 // Command lines: one command and all of its output.
 
 #include "telnet/pager.h"
+#include "telnet/pager_spin.h"
 #include "telnet/socket_io.h"
 #include "telnet/telnet.h"
 
@@ -19,6 +20,7 @@ int run_remote_command(int socket, TelnetState& telnet, std::span<char> buffer,
                        std::string_view command, LogStream& log, int silence_ms) {
     PagerWindow window;
     PagerReplies replies;
+    PagerSpin spin;
     if (!send_all(socket, command)) {
         log_write(log, "Send error\n");
         return -1;
@@ -32,9 +34,13 @@ int run_remote_command(int socket, TelnetState& telnet, std::span<char> buffer,
         bool prompt = pager_prompt_seen(window);
         // The host waits for the answer, so it goes out before the text is
         // written and the host prepares its next page meanwhile.
-        if (prompt && pager_should_answer(replies)) send_pager_answer(socket, log);
+        bool answered = prompt && pager_should_answer(replies) &&
+                        send_pager_answer(socket, log) == 0;
         log_write(log, read.text);
         if (prompt) window.length = 0;
+        if (answered && pager_spin_due(spin)) {
+            pager_spin_done(spin, spin_until_readable(socket, kPagerSpin));
+        }
     }
 }
 

@@ -36,6 +36,19 @@ int wait_readable(int socket, int timeout_ms) {
     }
 }
 
+bool spin_until_readable(int socket, std::chrono::microseconds limit) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + limit;
+    do {
+        pollfd entry{socket, POLLIN, 0};
+        int n = poll(&entry, 1, 0);
+        if (n > 0) return true;
+        // A failing poll is left to the read that follows to report.
+        if (n < 0 && errno != EINTR) return true;
+    } while (clock::now() < deadline);
+    return false;
+}
+
 ssize_t receive_some(int socket, char* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = recv(socket, buffer, size, 0);
