@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "script/log_stream.h"
+#include "output/log_stream.h"
 
 /// A connected local socket pair: replies go into `ours`; the few the loop
 /// guard lets through fit in its buffer, so nobody needs to read `theirs`.

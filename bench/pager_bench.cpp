@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "script/session.h"
 #include "telnet/pager.h"
-#include "telnet/telnet.h"
+#include "telnet/responder.h"
 #include "workload.h"
 
 namespace {
@@ -62,7 +61,8 @@ void OutputPathPerRead(benchmark::State& state) {
     const std::string& plain = plain_stream();
     ReplySocket socket;
     NullLog log;
-    TelnetState telnet;
+    Connection connection;
+    connection.socket = socket.ours;
     PagerWindow window;
     PagerReplies replies;
     std::vector<char> buffer(kExchangeBufferSize);
@@ -72,7 +72,7 @@ void OutputPathPerRead(benchmark::State& state) {
         std::memcpy(buffer.data(), plain.data() + from, kMaxRead);
         from += kMaxRead;
         std::size_t kept =
-            answer_telnet_commands(socket.ours, telnet, buffer.data(), kMaxRead, log.log);
+            answer_telnet_commands(connection, buffer.data(), kMaxRead, log.log);
         std::string_view text(buffer.data(), kept);
         pager_append(window, text);
         pager_record(replies, text);

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "script/session.h"
-#include "telnet/telnet.h"
+#include "telnet/responder.h"
 #include "workload.h"
 
 namespace {
@@ -23,7 +22,8 @@ void feed_reads(benchmark::State& state, const std::string& stream, std::size_t 
                 bool respond) {
     ReplySocket socket;
     NullLog log;
-    TelnetState telnet;
+    Connection connection;
+    connection.socket = socket.ours;
     std::vector<char> buffer(kExchangeBufferSize);
     std::size_t from = 0;
     std::int64_t bytes = 0;
@@ -34,7 +34,7 @@ void feed_reads(benchmark::State& state, const std::string& stream, std::size_t 
         from = from + n == stream.size() ? 0 : from + n;
         if (respond) {
             std::size_t kept =
-                answer_telnet_commands(socket.ours, telnet, buffer.data(), n, log.log);
+                answer_telnet_commands(connection, buffer.data(), n, log.log);
             benchmark::DoNotOptimize(kept);
         }
         benchmark::ClobberMemory();
@@ -80,13 +80,14 @@ void ResponderEveryRequestAnswered(benchmark::State& state) {
     }
     ReplySocket socket;
     NullLog log;
-    TelnetState telnet;
+    Connection connection;
+    connection.socket = socket.ours;
     std::vector<char> buffer(stream.size());
     std::vector<char> drain(65536);
     for (auto _ : state) {
         std::memcpy(buffer.data(), stream.data(), stream.size());
         benchmark::DoNotOptimize(
-            answer_telnet_commands(socket.ours, telnet, buffer.data(), stream.size(), log.log));
+            answer_telnet_commands(connection, buffer.data(), stream.size(), log.log));
         state.PauseTiming();
         while (recv(socket.theirs, drain.data(), drain.size(), MSG_DONTWAIT) > 0) {
         }

@@ -5,7 +5,7 @@
 #include "fuzz_input.h"
 #include "fuzzed_host.h"
 #include "reliability/telnet_model.h"
-#include "telnet/telnet.h"
+#include "telnet/command.h"
 
 namespace {
 constexpr std::string_view kCommand = "show run\r\n";
@@ -27,16 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.feed(joined(reads));
 
     FuzzedHost host(reads);
-    TelnetState telnet;
-    std::vector<char> buffer(kExchangeBufferSize);
+    Connection connection;
+    connection.socket = host.program_socket();
     CapturedLog captured;
     LogStream log{captured.fd(), "log"};
-    int result = run_remote_command(host.program_socket(), telnet, buffer, kCommand, log,
-                                    kOutputSilenceMs);
+    bool ok = run_remote_command(connection, kCommand, log, kOutputSilenceMs);
     SentBytes sent = take_apart(host.finish(), true);
     check_equal(host.trouble(), "", "the fuzzed host failed");
 
-    check(result == 0, "the exchange failed on a connection that never fails");
+    check(ok, "the exchange failed on a connection that never fails");
     check_equal(captured.text(), model.data(), "the log is not the data the host sent");
     check_equal(sent.rest, kCommand, "the program sent more than the command");
     check_equal(sent.replies, model::replies_for(model.requests()), "replies are not those due");

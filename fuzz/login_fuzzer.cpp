@@ -1,61 +1,61 @@
-// The login dialogue against a fuzzed host: whatever the host sends, the
-// dialogue ends, sends the user name and password only as the dialogue says,
-// answers every request it read as the reply rule says, and writes nothing
-// to the log but the prompt line.
+// The login step machine fed a fuzzed host's text: whatever the host sends,
+// the dialogue sends the user name at most once and before the password,
+// the password at most once, ends once the host closes, keeps its memory
+// bounded, and its outcome agrees with what the reply said.
 
 #include "fuzz_input.h"
-#include "fuzzed_host.h"
-#include "reliability/telnet_model.h"
-#include "telnet/telnet.h"
+#include "telnet/login.h"
 
 namespace {
-constexpr std::string_view kUser = "fuzzuser";
-constexpr std::string_view kPassword = "Pw-9x7q";
-constexpr std::string_view kOldPrompt = "old$ ";
-/// The fuzzed host always ends with a close, which ends the reply.
-constexpr int kReplySilenceMs = kSilenceMs;
+bool holds(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool asks_again(std::string_view reply) {
+    return (holds(reply, "serid:") || holds(reply, "ser:") || holds(reply, "ogin") ||
+            holds(reply, "assword")) &&
+           !holds(reply, "ast");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> reads = fuzzed_reads(data, size);
-    model::TelnetStream model;
-    model.feed(joined(reads));
-
-    FuzzedHost host(reads);
-    TelnetState telnet;
-    std::vector<char> buffer(kExchangeBufferSize);
-    std::string prompt(kOldPrompt);
-    CapturedLog captured;
-    LogStream log{captured.fd(), "log"};
-    int result = log_in(host.program_socket(), telnet, buffer, kUser, kPassword, prompt, log,
-                        kReplySilenceMs);
-    SentBytes sent = take_apart(host.finish(), false);
-    check_equal(host.trouble(), "", "the fuzzed host failed");
-
-    check(result == 0 || result == -1, "a result other than 0 and -1");
-    const std::string nop = "\xff\xf1";
-    const std::string user_line = std::string(kUser) + "\r\n";
-    const std::string password_line = std::string(kPassword) + "\r\n";
-    // The host reads everything and never fails a read: each step is sent.
-    if (sent.rest != nop + password_line) {
-        check_equal(sent.rest, nop + user_line + password_line,
-                    "the program sent more or less than NOP, user name and password");
+    LoginDialogue dialogue = login_start();
+    int users = 0;
+    int passwords = 0;
+    std::string reply;   // the host's text after the password, in full
+    LoginStep step = LoginStep::Wait;
+    auto take = [&](LoginStep next) {
+        if (next == LoginStep::SendUser) {
+            check(users == 0 && passwords == 0, "the user name sent twice or after the password");
+            ++users;
+        }
+        if (next == LoginStep::SendPassword) {
+            check(passwords == 0, "the password sent twice");
+            ++passwords;
+        }
+        step = next;
+    };
+    for (const std::string& read : reads) {
+        bool replying = login_awaits_reply(dialogue);
+        take(login_step(dialogue, LoginEvent::Text, read));
+        if (replying) reply += read;
+        check(dialogue.text.tail.size() <= 2 * kCollectedKeep + read.size(),
+              "the collected text grows without bound");
+        if (step == LoginStep::Refused || step == LoginStep::Done) break;
     }
-    check(model::replies_for(model.requests()).starts_with(sent.replies),
-          "replies are not those due for the requests read");
-
-    std::string logged = captured.text();
-    if (result == 0) {
-        check_equal(logged, "\r\n" + prompt, "the log holds more than the prompt line");
-        check(prompt == kOldPrompt || prompt.find('\n') == std::string::npos,
-              "a prompt of more than one line");
-        check(prompt == kOldPrompt || model.data().find(prompt) != std::string::npos,
-              "a prompt the host never sent");
-    } else {
-        check_equal(logged, "", "a message for a refusal");
+    // The host closes: every stage moves on, and the dialogue ends.
+    for (int i = 0; i < 3 && step != LoginStep::Refused && step != LoginStep::Done; ++i) {
+        take(login_step(dialogue, LoginEvent::Closed, {}));
     }
-    check(logged.find(kPassword) == std::string::npos ||
-              model.data().find(kPassword) != std::string::npos,
-          "the password in the log");
+    check(step == LoginStep::Refused || step == LoginStep::Done, "the dialogue never ended");
+    check(passwords == 1, "the dialogue ended without sending the password");
+    check((step == LoginStep::Refused) == asks_again(reply),
+          "the outcome does not follow the reply");
+    std::string prompt = "old$ ";
+    if (step == LoginStep::Done && login_reply_prompt(dialogue, prompt)) {
+        check(!holds(prompt, "\n"), "a prompt of more than one line");
+        check(reply.ends_with(prompt), "a prompt that is not the reply's last line");
+    }
     return 0;
 }

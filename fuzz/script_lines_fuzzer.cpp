@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "fuzz_input.h"
-#include "script/script.h"
+#include "script/script_lines.h"
+#include "script/script_reader.h"
 
 namespace {
 struct PhysicalLine {

@@ -11,14 +11,14 @@
 
 #include "fuzz_input.h"
 #include "reliability/telnet_model.h"
-#include "telnet/telnet.h"
+#include "telnet/responder.h"
 
 namespace {
 /// The program's end and the host's end of one connection; a thread reads
 /// the host's end as the replies come, so no number of them can fill it.
-class Connection {
+class HostEnd {
 public:
-    Connection() {
+    HostEnd() {
         int ends[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) std::abort();
         program_ = ends[0];
@@ -33,7 +33,7 @@ public:
             }
         });
     }
-    ~Connection() {
+    ~HostEnd() {
         if (reader_.joinable()) replies();
         close(program_);
         close(host_);
@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model::TelnetStream model;
     model.feed(joined(reads));
 
+    HostEnd host;
     Connection connection;
-    TelnetState telnet;
+    connection.socket = host.program();
+    TelnetState& telnet = connection.telnet;
     CapturedLog captured;
     LogStream log{captured.fd(), "log"};
     std::string text;
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A buffer of the read's exact size, so a byte read beyond it shows.
         std::unique_ptr<char[]> buffer(new char[read.size()]);
         std::copy(read.begin(), read.end(), buffer.get());
-        std::size_t kept = answer_telnet_commands(connection.program(), telnet, buffer.get(),
+        std::size_t kept = answer_telnet_commands(connection, buffer.get(),
                                                   read.size(), log);
         check(kept <= read.size(), "more data left than was read");
         text.append(buffer.get(), kept);
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a byte 255 in the data that was not IAC IAC");
     check(text.find('\0') == std::string::npos, "a NUL left in the data");
     check(requests == model.requests(), "option requests differ from the stream's");
-    check_equal(connection.replies(), model::replies_for(model.requests()), "replies are not those due");
+    check_equal(host.replies(), model::replies_for(model.requests()), "replies are not those due");
     check_equal(captured.text(), "", "a message without a failure");
     return 0;
 }

@@ -10,8 +10,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "script/session.h"
-#include "telnet/telnet.h"
+#include "telnet/connection.h"
 #include "workload.h"
 
 namespace {

@@ -2,14 +2,12 @@
 
 #include "script/check.h"
 
-
-#include "script/script.h"
-#include "telnet/telnet.h"
+#include "script/output_log.h"
+#include "script/script_lines.h"
+#include "telnet/connection.h"
+#include "telnet/host_address.h"
 
 namespace {
-/// The substrings that make a line end the session (see classify_line),
-/// named in warnings.
-constexpr std::string_view kEndSessionParts[] = {"BYE", "EX", "LOG", "QUI"};
 /// Lines that end the session on purpose; any other gets a warning.
 constexpr std::string_view kLogoutWords[] = {"BYE", "EXIT", "LOGOFF", "LOGOUT", "QUIT"};
 
@@ -32,15 +30,6 @@ std::string shown(std::string_view text) {
             result += c;
         }
     }
-    result += '"';
-    return result;
-}
-
-std::string quoted(std::string_view text) {
-    std::string result;
-    result.reserve(text.size() + 2);
-    result += '"';
-    result += text;
     result += '"';
     return result;
 }
@@ -168,35 +157,25 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
 }
 
 void check_log_file(LineCheck& check, std::string_view line) {
-    std::string_view path = trimmed(value_of(line));
+    LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
     warn_about_keyword(check, line, "LOGFILE");
-    if (path.empty()) {
+    if (plan.path.empty()) {
         check.verdict = CheckVerdict::LogFile;
         check.summary = "LOGFILE: none, output goes to standard output";
         return;
     }
-    std::size_t separator = path.find_last_of("\\/");
-    bool ends_in_separator = separator == path.size() - 1;
-    if (path.find('\0') != std::string_view::npos || ends_in_separator) {
+    if (!plan.names_file) {
         check.verdict = CheckVerdict::Refused;
-        check.summary = "LOGFILE " + shown(path) + " names no file (the run writes " +
+        check.summary = "LOGFILE " + shown(plan.path) + " names no file (the run writes " +
                         "\"Unable to open file\" and keeps standard output)";
         return;
     }
     check.verdict = CheckVerdict::LogFile;
-    check.summary = "LOGFILE: " + shown(path);
-    if (path.find('\\') != std::string_view::npos) {
-        std::string file(path);
-        for (char& c : file) {
-            if (c == '\\') c = '/';
-        }
-        check.summary += ", file " + shown(file);
-    }
-    std::string_view dir =
-        separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
-    if (dir.empty()) return;
-    check.summary += ", directory " + shown(dir);
-    check.summary += dir.back() == ':' ? " never created" : " created when missing";
+    check.summary = "LOGFILE: " + shown(plan.path);
+    if (plan.file != plan.path) check.summary += ", file " + shown(plan.file);
+    if (plan.directory.empty()) return;
+    check.summary += ", directory " + shown(plan.directory);
+    check.summary += plan.create_directory ? " created when missing" : " never created";
 }
 
 void check_end_session(LineCheck& check, const CheckProgress& progress, std::string_view line,
@@ -243,14 +222,10 @@ LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view 
     }
     std::string line(physical_line);
     trim_blanks(line);
-    if (line.empty()) {
-        check.verdict = CheckVerdict::Empty;
-        check.summary = "empty";
-        return check;
-    }
-    if (line[0] == '#') {
-        check.verdict = CheckVerdict::Comment;
-        check.summary = "comment";
+    if (is_skipped_line(line)) {
+        bool empty = line.empty();
+        check.verdict = empty ? CheckVerdict::Empty : CheckVerdict::Comment;
+        check.summary = empty ? "empty" : "comment";
         return check;
     }
     std::string upper = line;

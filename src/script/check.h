@@ -1,16 +1,14 @@
 #pragma once
 // --check: how a run will take each line of a script, told by the run's own
-// classification and without connecting to anything or looking up a name.
-// Also the texts of --help and --version.
+// decisions and without connecting to anything or looking up a name.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "script/log_stream.h"
+#include "output/log_stream.h"
 #include "script/script_reader.h"
-#include "telnet/host_address.h"
 
 enum class CheckVerdict {
     Empty,
@@ -50,7 +48,3 @@ std::string format_line_check(std::string_view script_name, std::size_t number,
 /// Checks every line of an opened script and writes the report to `out`.
 /// Returns the exit status: 0, or 1 when a line is refused or over-long.
 int check_script(ScriptReader& script, std::string_view script_name, LogStream& out);
-
-// --help and --version.
-std::string_view help_text();
-std::string version_text();

@@ -1,18 +1,18 @@
 // The entry point's work: start-up, one pass over the script, the end.
 
+#include "script/driver.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "script/check.h"
-#include "script/script.h"
-#include "telnet/telnet.h"
+#include "script/help.h"
+#include "script/output_log.h"
+#include "script/script_lines.h"
+#include "script/script_reader.h"
 
 namespace {
 constexpr std::string_view kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
-
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
 
 /// A log file opened while standard output is closed must not take its
 /// descriptor, so the three standard descriptors are always open.
@@ -29,52 +29,10 @@ void keep_standard_descriptors_open() {
 }
 }  // namespace
 
-std::string complete_script_name(std::string name) {
-    if (!contains(name, ".s") && !contains(name, ".S")) name += ".scr";
-    return name;
-}
-
-LineKind classify_line(std::string_view upper_line, std::string_view keyword) {
-    LineKind kind = LineKind::Command;
-    if ((contains(upper_line, "BYE") || contains(upper_line, "EX") ||
-         contains(upper_line, "LOG") || contains(upper_line, "QUI")) &&
-        !contains(upper_line, "SHO")) {
-        kind = LineKind::EndSession;
-    }
-    if (contains(keyword, "HOST")) kind = LineKind::Host;
-    if (contains(keyword, "LOGIN")) kind = LineKind::Login;
-    if (contains(keyword, "LOGFILE")) kind = LineKind::LogFile;
-    return kind;
-}
-
-void handle_host_line(SessionState& state, std::string_view line) {
-    if (state.logged_in) {
-        log_out(state, "");
-        state.logged_in = false;
-    }
-    if (state.connected) {
-        close_connection(state.socket, state.log);
-        state.connected = false;
-    }
-    state.host = trimmed(value_of(line));
-    connect_session(state);
-}
-
-void handle_end_session_line(SessionState& state, std::string_view line) {
-    if (state.logged_in) {
-        log_out(state, line);
-        state.logged_in = false;
-    }
-    if (state.connected) {
-        close_connection(state.socket, state.log);
-        state.connected = false;
-    }
-}
-
 void run_line(SessionState& state, std::string_view line) {
-    state.upper_line = line;
-    to_upper(state.upper_line);
-    switch (classify_line(state.upper_line, keyword_of(line))) {
+    std::string upper_line(line);
+    to_upper(upper_line);
+    switch (classify_line(upper_line, keyword_of(line))) {
         case LineKind::Host: handle_host_line(state, line); break;
         case LineKind::Login: handle_login_line(state, line); break;
         case LineKind::LogFile: switch_log(state, line); break;
@@ -84,17 +42,9 @@ void run_line(SessionState& state, std::string_view line) {
 }
 
 int end_script(SessionState& state) {
-    if (state.logged_in) {
-        log_out(state, "");
-        state.logged_in = false;
-    }
-    log_write(state.log, "\n");
-    if (state.connected) {
-        close_connection(state.socket, state.log);
-        state.connected = false;
-    }
+    end_session(state, "", "\n");
     log_close(state.log);
-    return net_cleanup();
+    return 0;
 }
 
 int run_script(int argc, char** argv) {
@@ -126,19 +76,18 @@ int run_script(int argc, char** argv) {
         return status;
     }
     SessionState state;
-    state.exchange_buffer.resize(kExchangeBufferSize);
-    net_startup(state.log);
-
+    net_startup();
+    std::string line;
     for (;;) {
-        ScriptRead read = read_script_line(script, state.line);
+        ScriptRead read = read_script_line(script, line);
         if (read == ScriptRead::End) break;
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
             continue;
         }
-        trim_blanks(state.line);
-        if (state.line.empty() || state.line[0] == '#') continue;
-        run_line(state, state.line);
+        trim_blanks(line);
+        if (is_skipped_line(line)) continue;
+        run_line(state, line);
     }
     close_script(script);
     return end_script(state);

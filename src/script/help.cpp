@@ -1,6 +1,6 @@
 // The texts of --help and --version.
 
-#include "script/check.h"
+#include "script/help.h"
 
 std::string_view help_text() {
     return "Usage: ostrel scriptfile\n"

@@ -1,7 +1,7 @@
 #include <new>
 #include <unistd.h>
 
-#include "script/script.h"
+#include "script/driver.h"
 
 int main(int argc, char** argv) {
     try {

@@ -1,14 +1,20 @@
 // LOGFILE lines: pointing the log at a file.
 
+#include "script/output_log.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "script/script.h"
+#include "script/script_lines.h"
 
 namespace {
+bool is_directory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 /// Scripts may separate directories with "\" as well as "/".
 std::string file_system_path(std::string_view path) {
     std::string result(path);
@@ -18,21 +24,13 @@ std::string file_system_path(std::string_view path) {
     return result;
 }
 
-bool is_directory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-/// Creates the one missing level of the log's directory, as the script names it.
-void make_log_directory(SessionState& state) {
-    std::size_t separator = state.log_path.find_last_of("\\/");
-    state.log_dir = separator == std::string::npos ? std::string()
-                                                   : state.log_path.substr(0, separator);
-    if (state.log_dir.empty() || state.log_dir.back() == ':') return;
-    std::string dir = file_system_path(state.log_dir);
+/// Creates the one missing level of the log's directory.
+void make_log_directory(const LogFilePlan& plan, LogStream& log) {
+    if (!plan.create_directory) return;
+    std::string dir = file_system_path(plan.directory);
     if (dir.find('\0') != std::string::npos ||
         (!is_directory(dir) && mkdir(dir.c_str(), 0777) != 0)) {
-        log_format(state.log, "Unable to create directory %s\n", {state.log_dir});
+        log_format(log, "Unable to create directory %s\n", {plan.directory});
     }
 }
 
@@ -46,16 +44,28 @@ int open_log_file(const std::string& path) {
 }
 }  // namespace
 
+LogFilePlan plan_log_file(std::string_view value) {
+    LogFilePlan plan;
+    plan.path = value;
+    plan.file = file_system_path(value);
+    std::size_t separator = value.find_last_of("\\/");
+    if (separator != std::string_view::npos) plan.directory = value.substr(0, separator);
+    plan.create_directory = !plan.directory.empty() && plan.directory.back() != ':';
+    plan.names_file = !value.empty() && value.find('\0') == std::string_view::npos &&
+                      separator != value.size() - 1;
+    return plan;
+}
+
 void switch_log(SessionState& state, std::string_view line) {
-    state.log_path = trimmed(value_of(line));
-    make_log_directory(state);
+    LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
+    make_log_directory(plan, state.log);
     log_close(state.log);
-    int fd = open_log_file(file_system_path(state.log_path));
+    int fd = open_log_file(plan.file);
     if (fd >= 0) {
         state.log.fd = fd;
-        state.log.path = state.log_path;
-    } else if (!state.log_path.empty()) {
-        log_format(state.log, "Unable to open file %s\n", {state.log_path});
+        state.log.path = plan.path;
+    } else if (!plan.path.empty()) {
+        log_format(state.log, "Unable to open file %s\n", {plan.path});
     }
     log_format(state.log, "\r\n%s", {state.prompt});
 }

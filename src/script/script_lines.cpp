@@ -1,10 +1,36 @@
 // Taking script lines apart.
 
-#include "script/script.h"
+#include "script/script_lines.h"
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 }  // namespace
+
+std::string complete_script_name(std::string name) {
+    if (!contains(name, ".s") && !contains(name, ".S")) name += ".scr";
+    return name;
+}
+
+bool is_skipped_line(std::string_view trimmed_line) {
+    return trimmed_line.empty() || trimmed_line[0] == '#';
+}
+
+LineKind classify_line(std::string_view upper_line, std::string_view keyword) {
+    LineKind kind = LineKind::Command;
+    bool ends_session = false;
+    for (std::string_view part : kEndSessionParts) {
+        ends_session = ends_session || contains(upper_line, part);
+    }
+    if (ends_session && !contains(upper_line, "SHO")) kind = LineKind::EndSession;
+    if (contains(keyword, "HOST")) kind = LineKind::Host;
+    if (contains(keyword, "LOGIN")) kind = LineKind::Login;
+    if (contains(keyword, "LOGFILE")) kind = LineKind::LogFile;
+    return kind;
+}
 
 std::string_view trimmed(std::string_view text) {
     std::size_t begin = 0;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "script/script.h"
+#include "script/script_lines.h"
 
 namespace {
 constexpr std::size_t kReadSize = 64 * 1024;

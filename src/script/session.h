@@ -1,33 +1,42 @@
 #pragma once
-// The record of the run's one telnet session and its settings.
+// The run's one telnet session: its states and every move between them, and
+// the handlers of the script lines that move it.
+//
+//   Idle --connect--> Connected --log in--> LoggedIn
+//   any --end (log out when logged in, close when connected)--> Idle
 
-#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "script/log_stream.h"
-#include "telnet/telnet_state.h"
+#include "output/log_stream.h"
+#include "telnet/connection.h"
 
-inline constexpr std::size_t kExchangeBufferSize = 65536;
-/// One read leaves room for a terminating byte behind the data.
-inline constexpr std::size_t kMaxRead = kExchangeBufferSize - 1;
-inline constexpr int kSocketBufferSize = 65536;
+enum class SessionStage { Idle, Connected, LoggedIn };
 
-/// Idle: !connected. Connected: connected && !logged_in. LoggedIn: both.
 struct SessionState {
-    bool connected = false;
-    bool logged_in = false;
-    int socket = -1;                      ///< valid only while connected
-    std::vector<char> exchange_buffer;    ///< every text sent or read passes here
-    std::int32_t socket_buffer_size = kSocketBufferSize;
-    std::string host;                     ///< as the last HOST line wrote it
-    std::string user;
-    std::string password;
-    std::string prompt;                   ///< last line after the last good login
+    SessionStage stage = SessionStage::Idle;
+    Connection connection;   ///< open unless Idle
+    std::string host;        ///< as the last HOST line wrote it
+    std::string prompt;      ///< last line after the last good login
     LogStream log;
-    std::string log_path;
-    std::string log_dir;
-    std::string line;                     ///< the current script line
-    std::string upper_line;               ///< `line` upper-cased, for classifying only
-    TelnetState telnet;                   ///< negotiation state of the open connection
 };
+
+/// Idle -> Connected to `state.host`; on failure writes "Unable to connect
+/// to %s" and stays Idle.
+[[nodiscard]] bool connect_session(SessionState& state);
+
+/// Connected -> LoggedIn; on failure writes "Logon to %s failed" and stays
+/// Connected.
+[[nodiscard]] bool log_in_session(SessionState& state, std::string_view user,
+                                  std::string_view password);
+
+/// Ends the session from any stage: when logged in, logs out with
+/// `logout_prefix`; writes `closing_text` to the log; when connected,
+/// closes the connection. Idle afterwards.
+void end_session(SessionState& state, std::string_view logout_prefix,
+                 std::string_view closing_text = {});
+
+void handle_host_line(SessionState& state, std::string_view line);
+void handle_login_line(SessionState& state, std::string_view line);
+void handle_command_line(SessionState& state, std::string_view line);
+void handle_end_session_line(SessionState& state, std::string_view line);

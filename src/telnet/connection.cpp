@@ -1,5 +1,6 @@
 // Opening and closing the connection, and the logout sequence.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
@@ -8,9 +9,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "telnet/connection.h"
 #include "telnet/host_address.h"
 #include "telnet/socket_io.h"
-#include "telnet/telnet.h"
 
 namespace {
 constexpr std::string_view kLogoutCommands = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
@@ -33,7 +34,7 @@ bool connect_socket(int fd, const HostAddress& address) {
 }
 }  // namespace
 
-void net_startup(LogStream&) {
+void net_startup() {
     // Every send also passes MSG_NOSIGNAL; this covers writes to a closed
     // standard output as well.
     std::signal(SIGPIPE, SIG_IGN);
@@ -42,63 +43,63 @@ void net_startup(LogStream&) {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int net_cleanup() { return 0; }
-
-int open_connection(const std::string& host, std::uint16_t port, int buffer_size,
-                    LogStream& log, int& socket_out) {
+bool open_connection(Connection& connection, std::string_view host, std::uint16_t port,
+                     LogStream& log) {
     HostAddress address;
     switch (find_host_address(host, port, address)) {
         case AddressLookup::Found: break;
-        case AddressLookup::Unknown: log_write(log, "Unknown host\n"); return -1;
-        case AddressLookup::Unconvertible: log_write(log, "Connect failure\n"); return -1;
+        case AddressLookup::Unknown: log_write(log, "Unknown host\n"); return false;
+        case AddressLookup::Unconvertible: log_write(log, "Connect failure\n"); return false;
     }
     int fd = socket(address.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         log_write(log, "Socket allocation failed\n");
-        return -1;
+        return false;
     }
     int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         log_write(log, "Failed to reuse address\n");
         close(fd);
-        return -1;
+        return false;
     }
     if (!connect_socket(fd, address)) {
         log_write(log, "Connect failure\n");
         close(fd);
-        return -1;
+        return false;
     }
+    int buffer_size = kSocketBufferSize;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
     // A host that stops reading must not hold a send for ever: a send that
     // makes no progress for a silence's length fails.
     timeval send_limit{kSilenceMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
-    socket_out = fd;
-    return 0;
+    connection.socket = fd;
+    connection.telnet = TelnetState{};
+    return true;
 }
 
-void close_connection(int socket, LogStream& log) {
-    if (close(socket) != 0) log_write(log, "Socket close failed\n");
+void close_connection(Connection& connection, LogStream& log) {
+    if (close(connection.socket) != 0) log_write(log, "Socket close failed\n");
+    connection.socket = -1;
 }
 
-int connect_session(SessionState& state) {
-    if (open_connection(state.host, kTelnetPort, state.socket_buffer_size, state.log,
-                        state.socket) != 0) {
-        log_format(state.log, "Unable to connect to %s\n", {state.host});
-        return -1;
-    }
-    state.connected = true;
-    state.telnet = TelnetState{};
-    return 0;
+bool send_or_report(int socket, std::string_view text, LogStream& log) {
+    if (send_all(socket, text)) return true;
+    log_write(log, "Send error\n");
+    return false;
 }
 
-void log_out(SessionState& state, std::string_view prefix, int drain_ms) {
-    std::vector<char>& buffer = state.exchange_buffer;
+void log_out(Connection& connection, std::string_view prefix, int drain_ms) {
     std::string text(prefix);
     text += kLogoutCommands;
-    send_all(state.socket, text);
-    while (wait_readable(state.socket, drain_ms) == 1) {
-        if (receive_some(state.socket, buffer.data(), kMaxRead) <= 0) break;
+    // A failed send is ignored on purpose: the drain below ends at once on a
+    // dead connection, and the close follows either way.
+    (void)send_all(connection.socket, text);
+    std::vector<char>& buffer = connection.exchange_buffer;
+    while (wait_readable(connection.socket, drain_ms) == Readiness::Readable) {
+        Received got = receive_some(connection.socket, buffer.data(),
+                                    std::min(buffer.size(), kMaxRead));
+        if (got.status != ReceiveStatus::Data) break;
     }
 }

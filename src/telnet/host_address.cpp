@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <string>
 
+#include "output/log_stream.h"
+
 namespace {
 bool parse_port(std::string_view text, std::uint16_t& port) {
     if (text.empty() || text.size() > 5) return false;
@@ -20,8 +22,6 @@ bool parse_port(std::string_view text, std::uint16_t& port) {
     port = static_cast<std::uint16_t>(value);
     return true;
 }
-
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 HostPlan unusable(std::string problem) {
     HostPlan plan;

@@ -1,108 +1,114 @@
-// LOGIN lines: the login dialogue on the open connection.
+// The login dialogue on the open connection.
 
-#include <algorithm>
+#include "telnet/login.h"
 
-#include "script/script.h"
-#include "telnet/collected_text.h"
-#include "telnet/socket_io.h"
-#include "telnet/telnet.h"
+#include "telnet/responder.h"
 #include "telnet/telnet_codes.h"
 
 namespace {
-constexpr std::string_view kNoSlash =
-    "LOGIN line without \"/\" between user name and password ignored\n";
 constexpr int kNoLimit = -1;
 
-bool is_phase_one_character(char c) {
+bool is_first_prompt_character(char c) {
     return (c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\f';
 }
 
-/// Reads into `text` until one of its watched substrings appears or the host
-/// closes. False after a read failure.
-bool collect_until_prompt(int socket, TelnetState& telnet, std::span<char> buffer,
-                          LogStream& log, CollectedText& text, bool printable_only) {
-    std::string filtered;
-    while (std::find(text.seen.begin(), text.seen.end(), true) == text.seen.end()) {
-        HostText read = read_host_text(socket, telnet, buffer, log, kNoLimit);
-        if (read.status == HostRead::Failed) return false;
-        if (read.status == HostRead::Closed) break;
-        if (printable_only) {
-            filtered.clear();
-            for (char c : read.text) {
-                if (is_phase_one_character(c)) filtered.push_back(c);
-            }
-            collect_append(text, filtered);
-        } else {
-            collect_append(text, read.text);
-        }
-    }
-    return true;
+bool refused(const CollectedText& text) {
+    return collect_saw_any(text, {"serid:", "ser:", "ogin", "assword"}) &&
+           !collect_saw(text, "ast");
 }
 
-bool send_line(int socket, std::string_view text, LogStream& log) {
-    std::string line(text);
-    line += "\r\n";
-    if (send_all(socket, line)) return true;
-    log_write(log, "Send error\n");
-    return false;
+LoginStep password_next(LoginDialogue& dialogue) {
+    dialogue.stage = LoginStage::Reply;
+    collect_start(dialogue.text, {"serid:", "ser:", "ogin", "assword", "ast"});
+    return LoginStep::SendPassword;
+}
+
+/// A host that closes before its prompt gets the next step all the same.
+LoginStep after_first_prompt(LoginDialogue& dialogue) {
+    if (collect_saw(dialogue.text, "assword")) return password_next(dialogue);
+    dialogue.stage = LoginStage::PasswordPrompt;
+    collect_start(dialogue.text, {"assword"});
+    return LoginStep::SendUser;
 }
 }  // namespace
 
-int log_in(int socket, TelnetState& telnet, std::span<char> buffer, std::string_view user,
-           std::string_view password, std::string& prompt, LogStream& log,
-           int reply_silence_ms) {
-    const char nop[2] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kNop)};
-    if (!send_all(socket, std::string_view(nop, 2))) log_write(log, "Send error\n");
-
-    CollectedText text;
-    collect_start(text, {"ser", "ogin", "assword"});
-    if (!collect_until_prompt(socket, telnet, buffer, log, text, true)) return -1;
-
-    if (!collect_saw(text, "assword")) {
-        if (!send_line(socket, user, log)) return -1;
-        collect_start(text, {"assword"});
-        if (!collect_until_prompt(socket, telnet, buffer, log, text, false)) return -1;
-    }
-    if (!send_line(socket, password, log)) return -1;
-
-    collect_start(text, {"serid:", "ser:", "ogin", "assword", "ast"});
-    for (;;) {
-        HostText read = read_host_text(socket, telnet, buffer, log, reply_silence_ms);
-        if (read.status == HostRead::Silent) break;
-        if (read.status == HostRead::Failed) return -1;
-        collect_append(text, read.text);
-        if (collect_saw_any(text, {"serid:", "ser:", "ogin", "assword"}) &&
-            !collect_saw(text, "ast")) {
-            return -1;   // asked for credentials again
-        }
-        if (read.status == HostRead::Closed) break;
-    }
-    collect_last_line(text, prompt);
-    log_format(log, "\r\n%s", {prompt});
-    return 0;
+LoginDialogue login_start() {
+    LoginDialogue dialogue;
+    collect_start(dialogue.text, {"ser", "ogin", "assword"});
+    return dialogue;
 }
 
-void handle_login_line(SessionState& state, std::string_view line) {
-    if (!state.connected) return;
-    std::string user;
-    std::string password;
-    if (!split_login(trimmed(value_of(line)), user, password)) {
-        log_write(state.log, kNoSlash);
-        return;
+LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view text) {
+    CollectedText& collected = dialogue.text;
+    switch (dialogue.stage) {
+        case LoginStage::FirstPrompt: {
+            if (event == LoginEvent::Closed) return after_first_prompt(dialogue);
+            // The first prompt is looked for in printable text only.
+            std::string printable;
+            printable.reserve(text.size());
+            for (char c : text) {
+                if (is_first_prompt_character(c)) printable.push_back(c);
+            }
+            collect_append(collected, printable);
+            bool prompt = collect_saw_any(collected, {"ser", "ogin", "assword"});
+            return prompt ? after_first_prompt(dialogue) : LoginStep::Wait;
+        }
+        case LoginStage::PasswordPrompt:
+            if (event == LoginEvent::Closed) return password_next(dialogue);
+            collect_append(collected, text);
+            return collect_saw(collected, "assword") ? password_next(dialogue) : LoginStep::Wait;
+        case LoginStage::Reply:
+            collect_append(collected, text);
+            if (refused(collected)) {
+                dialogue.stage = LoginStage::Over;
+                return LoginStep::Refused;
+            }
+            if (event == LoginEvent::Text) return LoginStep::Wait;
+            dialogue.stage = LoginStage::Over;
+            return LoginStep::Done;
+        case LoginStage::Over: break;
     }
-    if (state.logged_in) {
-        log_out(state, "");
-        state.logged_in = false;
-        close_connection(state.socket, state.log);
-        state.connected = false;
-        if (connect_session(state) != 0) return;
-    }
-    state.user = std::move(user);
-    state.password = std::move(password);
-    if (log_in(state.socket, state.telnet, state.exchange_buffer, state.user, state.password,
-               state.prompt, state.log) != 0) {
-        log_format(state.log, "Logon to %s failed\n", {state.host});
-    } else {
-        state.logged_in = true;
+    return LoginStep::Done;
+}
+
+bool login_awaits_reply(const LoginDialogue& dialogue) {
+    return dialogue.stage == LoginStage::Reply;
+}
+
+bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt) {
+    return collect_last_line(dialogue.text, prompt);
+}
+
+LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
+                   std::string& prompt, LogStream& log, int reply_silence_ms) {
+    const char nop[2] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kNop)};
+    // The NOP only wakes the host up: the dialogue goes on without it.
+    (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
+    LoginDialogue dialogue = login_start();
+    for (;;) {
+        int wait_ms = login_awaits_reply(dialogue) ? reply_silence_ms : kNoLimit;
+        HostText read = read_host_text(connection, log, wait_ms);
+        if (read.status == HostRead::Failed) return LoginResult::Failed;
+        LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
+                           : read.status == HostRead::Closed ? LoginEvent::Closed
+                                                             : LoginEvent::Silent;
+        switch (login_step(dialogue, event, read.text)) {
+            case LoginStep::Wait: break;
+            case LoginStep::SendUser:
+                if (!send_or_report(connection.socket, std::string(user) + "\r\n", log)) {
+                    return LoginResult::Failed;
+                }
+                break;
+            case LoginStep::SendPassword:
+                if (!send_or_report(connection.socket, std::string(password) + "\r\n", log)) {
+                    return LoginResult::Failed;
+                }
+                break;
+            case LoginStep::Refused: return LoginResult::Refused;
+            case LoginStep::Done:
+                login_reply_prompt(dialogue, prompt);
+                log_format(log, "\r\n%s", {prompt});
+                return LoginResult::LoggedIn;
+        }
     }
 }

@@ -18,16 +18,16 @@ bool send_all(int socket, std::string_view data) {
     return true;
 }
 
-int wait_readable(int socket, int timeout_ms) {
+Readiness wait_readable(int socket, int timeout_ms) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     int left = timeout_ms;
     for (;;) {
         pollfd entry{socket, POLLIN, 0};
         int n = poll(&entry, 1, left);
-        if (n > 0) return 1;
-        if (n == 0) return 0;
-        if (errno != EINTR) return -1;
+        if (n > 0) return Readiness::Readable;
+        if (n == 0) return Readiness::Silent;
+        if (errno != EINTR) return Readiness::Failed;
         if (timeout_ms >= 0) {
             auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - clock::now());
@@ -49,19 +49,23 @@ bool spin_until_readable(int socket, std::chrono::microseconds limit) {
     return false;
 }
 
-ssize_t receive_some(int socket, char* buffer, std::size_t size) {
+namespace {
+Received receive(int socket, char* buffer, std::size_t size, int flags) {
     for (;;) {
-        ssize_t n = recv(socket, buffer, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        return n;
+        ssize_t n = recv(socket, buffer, size, flags);
+        if (n > 0) return {ReceiveStatus::Data, static_cast<std::size_t>(n)};
+        if (n == 0) return {ReceiveStatus::Closed};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveStatus::NothingWaiting};
+        return {ReceiveStatus::Failed};
     }
 }
+}  // namespace
 
-ssize_t receive_waiting(int socket, char* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = recv(socket, buffer, size, MSG_DONTWAIT);
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? kNothingWaiting : -1;
-    }
+Received receive_some(int socket, char* buffer, std::size_t size) {
+    return receive(socket, buffer, size, 0);
+}
+
+Received receive_waiting(int socket, char* buffer, std::size_t size) {
+    return receive(socket, buffer, size, MSG_DONTWAIT);
 }

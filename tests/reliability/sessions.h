@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support/fake_host.h"
-#include "telnet/telnet.h"
+#include "telnet/connection.h"
 
 namespace sessions {
 

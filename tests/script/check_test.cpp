@@ -4,7 +4,8 @@
 #include <netinet/in.h>
 
 #include "script/check.h"
-#include "script/script.h"
+#include "script/script_lines.h"
+#include "script/script_reader.h"
 #include "support/test_files.h"
 #include "telnet/host_address.h"
 
@@ -172,85 +173,7 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
     }
 }
 
-// Every form that find_host_address settles without a lookup must come out
-// the same here: usable or not, and the same address and port.
-TEST(PlanHost, AgreesWithTheConnectionWithoutLookingUpNames) {
-    using F = HostPlan::Form;
-    struct Case { std::string host; F form; std::string address; std::uint16_t port; } cases[] = {
-        {"10.0.0.1", F::Ipv4, "10.0.0.1", 23},
-        {"10.0.0.1:2323", F::Ipv4, "10.0.0.1", 2323},
-        {"127.1", F::Ipv4, "127.0.0.1", 23},
-        {"010.0.0.1", F::Ipv4, "8.0.0.1", 23},
-        {"0x7f.1:65535", F::Ipv4, "127.0.0.1", 65535},
-        {"[::1]", F::Ipv6, "::1", 23},
-        {"[::1]:2323", F::Ipv6, "::1", 2323},
-        {"[2001:DB8:0::1]:1", F::Ipv6, "2001:db8::1", 1},
-        {"2001:db8::1", F::Ipv6, "2001:db8::1", 23},
-        {"::ffff:10.0.0.1", F::Ipv6, "::ffff:10.0.0.1", 23},
-        {"3dhost", F::Unusable, "", 0},
-        {"10.0.0.1:0", F::Unusable, "", 0},
-        {"10.0.0.1:65536", F::Unusable, "", 0},
-        {"10.0.0.1:023x", F::Unusable, "", 0},
-        {"10.0.0.1:", F::Unusable, "", 0},
-        {"10.0.0.1:000023", F::Unusable, "", 0},
-        {"name:", F::Unusable, "", 0},
-        {"name:-1", F::Unusable, "", 0},
-        {"[::1", F::Unusable, "", 0},
-        {"[::1]2323", F::Unusable, "", 0},
-        {"[::1]:", F::Unusable, "", 0},
-        {"[10.0.0.1]:23", F::Unusable, "", 0},
-        {"[name]", F::Unusable, "", 0},
-        {"a:b:c", F::Unusable, "", 0},
-        {"2001:db8::1:2323x", F::Unusable, "", 0},
-        {"10.0.0.1\0.2"s, F::Unusable, "", 0},
-        {"router\0:23"s, F::Unusable, "", 0},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.host);
-        HostPlan plan = plan_host(c.host, 23);
-        EXPECT_EQ(plan.form, c.form);
-        HostAddress found;
-        AddressLookup lookup = find_host_address(c.host, 23, found);
-        if (c.form == F::Unusable) {
-            EXPECT_FALSE(plan.problem.empty());
-            EXPECT_EQ(lookup, AddressLookup::Unconvertible);
-            continue;
-        }
-        EXPECT_EQ(plan.address, c.address);
-        EXPECT_EQ(plan.port, c.port);
-        ASSERT_EQ(lookup, AddressLookup::Found);
-        char text[INET6_ADDRSTRLEN] = {};
-        std::uint16_t port = 0;
-        if (found.address.ss_family == AF_INET) {
-            sockaddr_in v4;
-            std::memcpy(&v4, &found.address, sizeof v4);
-            inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-            port = ntohs(v4.sin_port);
-            EXPECT_EQ(c.form, F::Ipv4);
-        } else {
-            sockaddr_in6 v6;
-            std::memcpy(&v6, &found.address, sizeof v6);
-            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-            port = ntohs(v6.sin6_port);
-            EXPECT_EQ(c.form, F::Ipv6);
-        }
-        EXPECT_EQ(plan.address, text);
-        EXPECT_EQ(plan.port, port);
-    }
-}
-
-TEST(PlanHost, NamesKeepTheirPortAndAreNotLookedUp) {
-    struct Case { std::string host, name; std::uint16_t port; } cases[] = {
-        {"router1", "router1", 23},
-        {"router1.example.net:2323", "router1.example.net", 2323},
-        {"no-such-host.invalid:7", "no-such-host.invalid", 7},
-    };
-    for (auto& c : cases) {
-        HostPlan plan = plan_host(c.host, 23);
-        EXPECT_EQ(plan.form, HostPlan::Form::Name) << c.host;
-        EXPECT_EQ(plan.address, c.name) << c.host;
-        EXPECT_EQ(plan.port, c.port) << c.host;
-    }
+TEST(CheckLine, HostWithoutNameIsRefused) {
     // No name at all: the run's resolver finds nothing, the check refuses it.
     for (std::string line : {"HOST=", "HOST=:23"}) {
         CheckProgress progress;

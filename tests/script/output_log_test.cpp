@@ -1,7 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "script/script.h"
+#include "output/log_stream.h"
+#include "script/output_log.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ TEST_F(SwitchLog, LongPathIsHeldInFull) {
     EXPECT_EQ(read_file(dir_name + "/" + file_name + ".log"), "\r\nx");
 }
 
-TEST(LogWrite, FailureIsReportedOnceAndNothingIsLost) {
+TEST(FullLogFile, FallsBackToStandardOutputWithNothingLost) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     SessionState state;
     CapturedStdout out;
@@ -101,12 +102,4 @@ TEST(LogWrite, FailureIsReportedOnceAndNothingIsLost) {
     log_write(state.log, "second");
     EXPECT_FALSE(log_is_file(state.log));
     EXPECT_EQ(out.text(), "Unable to write file /dev/full\n\r\nfirst second");
-}
-
-TEST(LogFormat, ReplacesEachPlaceholderByLength) {
-    SessionState state;
-    CapturedStdout out;
-    log_format(state.log, "Unable to connect to %s\n", {std::string_view("a\0b", 3)});
-    log_format(state.log, "%s and %s, 100%\n", {"x", "y"});
-    EXPECT_EQ(out.text(), std::string("Unable to connect to a\0b\n", 25) + "x and y, 100%\n");
 }

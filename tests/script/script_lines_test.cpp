@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "script/script.h"
+#include "script/script_lines.h"
 
 using namespace std::string_literals;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "script/script.h"
+#include "script/script_lines.h"
+#include "script/script_reader.h"
 #include "support/test_files.h"
 
 using namespace std::string_literals;

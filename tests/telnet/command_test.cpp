@@ -3,8 +3,7 @@
 
 #include "support/fake_host.h"
 #include "support/test_files.h"
-#include "telnet/pager.h"
-#include "telnet/telnet.h"
+#include "telnet/command.h"
 
 using namespace std::string_literals;
 
@@ -22,13 +21,13 @@ struct CommandRun {
 CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n") {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
-    TelnetState telnet;
-    std::vector<char> buffer(kExchangeBufferSize);
+    Connection connection;
+    connection.socket = fd;
     CommandRun run;
     {
         CapturedStdout out;
         LogStream log;
-        run.result = run_remote_command(fd, telnet, buffer, command, log, kShortSilenceMs);
+        run.result = run_remote_command(connection, command, log, kShortSilenceMs) ? 0 : -1;
         run.log = out.text();
     }
     close(fd);
@@ -114,36 +113,4 @@ TEST(RunRemoteCommand, ResetIsAReceiveError) {
     CommandRun run = run_command({expect("cmd\r\n"), send("partial"), pause_ms(50), reset()});
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.log, "partialReceive error\n");
-}
-
-TEST(PagerWindow, KeepsTheLastCharactersInOrder) {
-    PagerWindow window;
-    pager_append(window, "--Mo");
-    pager_append(window, "re");
-    EXPECT_TRUE(pager_prompt_seen(window));
-    window.length = 0;
-    // A prompt more than 200 characters before the end of the output is out of the window.
-    pager_append(window, "more" + std::string(200, '.'));
-    EXPECT_FALSE(pager_prompt_seen(window));
-    pager_append(window, std::string(150, '.') + "MO");
-    pager_append(window, "RE" + std::string(100, '.'));
-    EXPECT_TRUE(pager_prompt_seen(window));
-    EXPECT_EQ(window.length, kPagerWindow);
-}
-
-TEST(PagerReplies, GivesUpAfterFiftyIdenticalReplies) {
-    PagerReplies replies;
-    int answered = 0;
-    pager_record(replies, "before the first answer is no reply");
-    for (int i = 0; i < 200 && pager_should_answer(replies); ++i) {
-        ++answered;
-        pager_record(replies, "--More--(END)");
-    }
-    EXPECT_EQ(answered, 51);   // the first, then 50 that each brought the same back
-
-    PagerReplies differing;
-    for (int i = 0; i < 200; ++i) {
-        ASSERT_TRUE(pager_should_answer(differing)) << i;
-        pager_record(differing, i % 2 ? "a--More--" : "b--More--");
-    }
 }

@@ -3,8 +3,7 @@
 
 #include "support/fake_host.h"
 #include "support/test_files.h"
-#include "telnet/collected_text.h"
-#include "telnet/telnet.h"
+#include "telnet/login.h"
 #include "telnet/telnet_codes.h"
 
 using namespace std::string_literals;
@@ -24,14 +23,17 @@ struct LoginRun {
 LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string password = "p") {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
-    TelnetState telnet;
-    std::vector<char> buffer(kExchangeBufferSize);
+    Connection connection;
+    connection.socket = fd;
     LoginRun run;
     run.prompt = std::move(prompt);
     {
         CapturedStdout out;
         LogStream log;
-        run.result = log_in(fd, telnet, buffer, "u", password, run.prompt, log, kShortSilenceMs);
+        run.result = log_in(connection, "u", password, run.prompt, log, kShortSilenceMs) ==
+                             LoginResult::LoggedIn
+                         ? 0
+                         : -1;
         run.log = out.text();
     }
     close(fd);
@@ -41,6 +43,91 @@ LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string 
 }
 }  // namespace
 
+/// What the step machine does with a host's reads, the last event after them
+/// being the host's silence or close: the lines it sends and how it ends.
+struct Played {
+    std::string sent;
+    LoginStep end = LoginStep::Wait;
+    std::string prompt = "old$ ";
+};
+
+Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent::Silent) {
+    Played played;
+    LoginDialogue dialogue = login_start();
+    auto take = [&](LoginStep step) {
+        if (step == LoginStep::SendUser) played.sent += "u\r\n";
+        if (step == LoginStep::SendPassword) played.sent += "p\r\n";
+        if (step == LoginStep::Refused || step == LoginStep::Done) played.end = step;
+    };
+    for (const std::string& read : reads) {
+        if (played.end != LoginStep::Wait) break;
+        take(login_step(dialogue, LoginEvent::Text, read));
+    }
+    for (int i = 0; i < 3 && played.end == LoginStep::Wait; ++i) take(login_step(dialogue, last, {}));
+    if (played.end == LoginStep::Done) login_reply_prompt(dialogue, played.prompt);
+    return played;
+}
+
+TEST(LoginStep, Dialogues) {
+    using S = LoginStep;
+    struct Case {
+        std::string name;
+        std::vector<std::string> reads;
+        std::string sent;
+        S end;
+        std::string prompt;
+        LoginEvent last = LoginEvent::Silent;
+    } cases[] = {
+        {"user name then password", {"login: ", "Password: ", "Welcome\r\nhost$ "}, "u\r\np\r\n",
+         S::Done, "host$ "},
+        {"password prompt only", {"Password: ", "\r\nhost$ "}, "p\r\n", S::Done, "host$ "},
+        {"prompts in one read: the password only", {"login: Password: ", "\r\nh$ "}, "p\r\n",
+         S::Done, "h$ "},
+        {"refused with a new prompt",
+         {"login: ", "Password: ", "\r\nLogin incorrect\r\nlogin: "}, "u\r\np\r\n", S::Refused,
+         "old$ "},
+        {"last login is no refusal",
+         {"login: ", "Password: ", "Last login: Sun from x\r\nuser@vm:~$ "}, "u\r\np\r\n",
+         S::Done, "user@vm:~$ "},
+        {"\"ast\" split across reads", {"login: ", "Password: ", "L", "ast login\r\n$ "},
+         "u\r\np\r\n", S::Done, "$ "},
+        {"no reply keeps the old prompt", {"login: ", "Password: "}, "u\r\np\r\n", S::Done,
+         "old$ "},
+        {"reply without a line feed keeps the old prompt", {"login: ", "Password: ", "host$ "},
+         "u\r\np\r\n", S::Done, "old$ "},
+        {"prompt line may be empty", {"login: ", "Password: ", "motd\r\n"}, "u\r\np\r\n",
+         S::Done, ""},
+        {"first prompt among control bytes", {"\x1b\x01lo\x02gin\x7f: ", "Password:", "\r\n$ "},
+         "u\r\np\r\n", S::Done, "$ "},
+        {"prompt split across reads", {"lo", "gin: ", "Pass", "word:", "x\r\nhost$ "},
+         "u\r\np\r\n", S::Done, "host$ "},
+        {"host closes before any prompt", {}, "u\r\np\r\n", S::Done, "old$ ", LoginEvent::Closed},
+        {"host closes after the reply", {"login: ", "Password: ", "ok\r\n# "}, "u\r\np\r\n",
+         S::Done, "# ", LoginEvent::Closed},
+        {"user prompt refusal word 'User:'", {"login: ", "Password: ", "\r\nUser: "},
+         "u\r\np\r\n", S::Refused, "old$ "},
+        {"'Userid:' asks again", {"Username: ", "Password: ", "Bad\r\nUserid: "}, "u\r\np\r\n",
+         S::Refused, "old$ "},
+    };
+    for (auto& c : cases) {
+        Played played = play(c.reads, c.last);
+        EXPECT_EQ(played.sent, c.sent) << c.name;
+        EXPECT_EQ(played.end, c.end) << c.name;
+        EXPECT_EQ(played.prompt, c.prompt) << c.name;
+    }
+}
+
+TEST(LoginStep, WaitsOnlyForTheReplyWithALimit) {
+    LoginDialogue dialogue = login_start();
+    EXPECT_FALSE(login_awaits_reply(dialogue));
+    EXPECT_EQ(login_step(dialogue, LoginEvent::Text, "login: "), LoginStep::SendUser);
+    EXPECT_FALSE(login_awaits_reply(dialogue));
+    EXPECT_EQ(login_step(dialogue, LoginEvent::Text, "Password: "), LoginStep::SendPassword);
+    EXPECT_TRUE(login_awaits_reply(dialogue));
+}
+
+// On real loopback sockets: the telnet layer in between, prompts cut by a
+// pause, and what reaches the log and the host.
 TEST(LogIn, Dialogues) {
     const std::string iac_requests = "\xff\xfd\x18\xff\xfb\x01\xff\xfd\x01";
     struct Case {
@@ -51,20 +138,8 @@ TEST(LogIn, Dialogues) {
     } cases[] = {
         {"user name then password", login_dialogue("u", "p", "Welcome\r\nhost$ "), 0, "host$ ",
          "\r\nhost$ ", kNop + "u\r\np\r\n"},
-        {"password prompt only",
-         {send("Password: "), expect("p\r\n"), send("\r\nhost$ ")}, 0, "host$ ", "\r\nhost$ ",
-         kNop + "p\r\n"},
         {"refused with a new prompt",
          login_dialogue("u", "p", "\r\nLogin incorrect\r\nlogin: "), -1, "old$ ", "",
-         kNop + "u\r\np\r\n"},
-        {"last login is no refusal",
-         login_dialogue("u", "p", "Last login: Sun from x\r\nuser@vm:~$ "), 0, "user@vm:~$ ",
-         "\r\nuser@vm:~$ ", kNop + "u\r\np\r\n"},
-        {"no reply keeps the old prompt", login_dialogue("u", "p", ""), 0, "old$ ", "\r\nold$ ",
-         kNop + "u\r\np\r\n"},
-        {"reply without a line feed keeps the old prompt", login_dialogue("u", "p", "host$ "), 0,
-         "old$ ", "\r\nold$ ", kNop + "u\r\np\r\n"},
-        {"prompt line may be empty", login_dialogue("u", "p", "motd\r\n"), 0, "", "\r\n",
          kNop + "u\r\np\r\n"},
         {"negotiation before the prompt",
          {send(iac_requests + "\r\nlog"), send("in: "), expect("u\r\n"), send("Pass\0word: "s),
@@ -76,8 +151,6 @@ TEST(LogIn, Dialogues) {
          0, "host$ ", "\r\nhost$ ", kNop + "u\r\np\r\n"},
         {"host closes before any prompt", {half_close()}, 0, "old$ ", "\r\nold$ ",
          kNop + "u\r\np\r\n"},
-        {"user prompt refusal word 'User:'",
-         login_dialogue("u", "p", "\r\nUser: "), -1, "old$ ", "", kNop + "u\r\np\r\n"},
     };
     for (auto& c : cases) {
         LoginRun run = run_login(c.host);
@@ -102,21 +175,4 @@ TEST(LogIn, HostResetIsAReceiveError) {
     LoginRun run = run_login({send("login: "), expect("u\r\n"), reset()});
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.log, "Receive error\n");
-}
-
-TEST(CollectedText, BoundedButRemembersWhatItSaw) {
-    CollectedText text;
-    collect_start(text, {"ast", "ogin"});
-    collect_append(text, "La");
-    collect_append(text, "st login\r\n");   // "ast" straddles two reads
-    std::string block(64 * 1024, 'x');
-    for (int i = 0; i < 200; ++i) collect_append(text, block);   // 12.5 MiB
-    collect_append(text, "\r\nprompt$ ");
-    EXPECT_LE(text.tail.size(), 2 * kCollectedKeep);
-    EXPECT_GE(text.tail.size(), kCollectedKeep);
-    EXPECT_TRUE(collect_saw(text, "ast"));
-    EXPECT_TRUE(collect_saw(text, "ogin"));
-    std::string line;
-    ASSERT_TRUE(collect_last_line(text, line));
-    EXPECT_EQ(line, "prompt$ ");
 }

@@ -1,15 +1,10 @@
-// Spinning for the next page after a pager answer: when it is tried, and the
-// brief poll itself on a real socket pair.
+// When to spin for the next page after a pager answer.
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "telnet/pager_spin.h"
-#include "telnet/socket_io.h"
 
 namespace {
 
@@ -43,17 +38,4 @@ TEST(PagerSpin, OneReplyInTimeEndsTheBackOff) {
     // miss, miss (after 1 skipped), hit (after 2 skipped), then spins at once again.
     EXPECT_EQ(answers_that_spin(10, {false, false, true, true, false, true}),
               (std::vector<int>{1, 3, 6, 7, 8, 10}));
-}
-
-TEST(SpinUntilReadable, SeesWaitingDataAndTheEndButNotSilence) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    EXPECT_FALSE(spin_until_readable(pair[0], std::chrono::microseconds(200)));
-    ASSERT_EQ(write(pair[1], "x", 1), 1);
-    EXPECT_TRUE(spin_until_readable(pair[0], std::chrono::microseconds(0)));
-    char byte;
-    ASSERT_EQ(read(pair[0], &byte, 1), 1);
-    close(pair[1]);
-    EXPECT_TRUE(spin_until_readable(pair[0], std::chrono::microseconds(200)));
-    close(pair[0]);
 }

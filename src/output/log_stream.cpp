@@ -1,6 +1,6 @@
 // Writing to the current log.
 
-#include "script/log_stream.h"
+#include "output/log_stream.h"
 
 #include <cerrno>
 #include <string>
@@ -51,6 +51,15 @@ void log_format(LogStream& log, std::string_view format,
         }
     }
     log_write(log, text);
+}
+
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 void log_close(LogStream& log) {

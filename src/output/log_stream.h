@@ -1,5 +1,6 @@
 #pragma once
-// The current output of the run: standard output or a log file.
+// The output sink of the run: standard output or a log file. Both the script
+// room and the telnet room write to it.
 
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,9 @@ void log_write(LogStream& log, std::string_view text);
 /// (arguments are taken by length, so a NUL inside one is kept).
 void log_format(LogStream& log, std::string_view format,
                 std::initializer_list<std::string_view> args = {});
+
+/// `text` between double quotes, for messages.
+std::string quoted(std::string_view text);
 
 /// Closes a log file; the stream is standard output again.
 void log_close(LogStream& log);

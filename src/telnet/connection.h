@@ -1,0 +1,47 @@
+#pragma once
+// One telnet connection: its socket, its telnet state and the buffer that
+// every text read passes through. Opening it, logging out and closing it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/log_stream.h"
+#include "telnet/telnet_state.h"
+
+inline constexpr std::uint16_t kTelnetPort = 23;
+inline constexpr std::size_t kExchangeBufferSize = 65536;
+/// One read leaves room for a terminating byte behind the data.
+inline constexpr std::size_t kMaxRead = kExchangeBufferSize - 1;
+inline constexpr int kSocketBufferSize = 65536;
+/// Silence that ends the reply to a login and the output of a command.
+inline constexpr int kSilenceMs = 5000;
+/// Silence that ends the drain after the logout text.
+inline constexpr int kDrainMs = 1000;
+
+struct Connection {
+    int socket = -1;                      ///< valid only while open
+    TelnetState telnet;                   ///< starts afresh with every connection
+    std::vector<char> exchange_buffer = std::vector<char>(kExchangeBufferSize);
+};
+
+/// Makes sure a write to a closed connection or a full file cannot kill the
+/// process.
+void net_startup();
+
+/// Connects to `host` ("name", "name:port", "a.b.c.d:port", "[v6]:port" or a
+/// bare IPv6 literal; `port` when the text names none), with fresh telnet
+/// state. On failure writes why ("Unknown host", "Connect failure" ...).
+[[nodiscard]] bool open_connection(Connection& connection, std::string_view host,
+                                   std::uint16_t port, LogStream& log);
+void close_connection(Connection& connection, LogStream& log);
+
+/// Sends `text`, or writes "Send error".
+[[nodiscard]] bool send_or_report(int socket, std::string_view text, LogStream& log);
+
+/// Sends `prefix`, the logout commands and byte 4, then reads and drops what
+/// the host sends until `drain_ms` of silence or the end of the connection.
+/// Logging out is best effort: nothing of it is reported.
+void log_out(Connection& connection, std::string_view prefix, int drain_ms = kDrainMs);

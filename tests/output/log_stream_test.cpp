@@ -1,0 +1,24 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "output/log_stream.h"
+#include "support/test_files.h"
+
+TEST(LogWrite, FailureIsReportedOnceAndNothingIsLost) {
+    int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full on this system";
+    CapturedStdout out;
+    LogStream log{fd, "/dev/full"};
+    log_write(log, "first ");
+    log_write(log, "second");
+    EXPECT_FALSE(log_is_file(log));
+    EXPECT_EQ(out.text(), "Unable to write file /dev/full\nfirst second");
+}
+
+TEST(LogFormat, ReplacesEachPlaceholderByLength) {
+    LogStream log;
+    CapturedStdout out;
+    log_format(log, "Unable to connect to %s\n", {std::string_view("a\0b", 3)});
+    log_format(log, "%s and %s, 100%\n", {"x", "y"});
+    EXPECT_EQ(out.text(), std::string("Unable to connect to a\0b\n", 25) + "x and y, 100%\n");
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "telnet/option_policy.h"
+#include "telnet/telnet_codes.h"
+
+using namespace telnet;
+
+TEST(FixedReplyVerb, Table) {
+    struct Case { Negotiation request; std::uint8_t reply; } cases[] = {
+        {{kDo, kOptionEcho}, kWill}, {{kDo, 24}, kWont}, {{kDo, 3}, kWont},
+        {{kDont, kOptionEcho}, kWont}, {{kDont, 31}, kWont},
+        {{kWill, kOptionEcho}, kDo}, {{kWill, kOptionSuppressGoAhead}, kDo}, {{kWill, 37}, kDont},
+        {{kWont, 3}, kDont}, {{kWont, kOptionEcho}, kDont},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(fixed_reply_verb(c.request), c.reply)
+            << int(c.request.verb) << " " << int(c.request.option);
+    }
+}
+
+TEST(ReplyVerb, EveryFirstRequestIsAnswered) {
+    for (std::uint8_t verb : {kDo, kDont, kWill, kWont}) {
+        OptionTable table;
+        EXPECT_EQ(reply_verb(table, {verb, 1}), fixed_reply_verb({verb, 1}));
+    }
+}
+
+TEST(ReplyVerb, RepeatsThatChangeNothingStopAfterThree) {
+    OptionTable table;
+    std::vector<std::uint8_t> replies;
+    for (int i = 0; i < 10; ++i) replies.push_back(reply_verb(table, {kDo, kOptionEcho}));
+    // the first turns echo on; three confirmations more; then silence
+    EXPECT_EQ(replies, (std::vector<std::uint8_t>{kWill, kWill, kWill, kWill, 0, 0, 0, 0, 0, 0}));
+    // a request that changes the state is still answered, every time it does
+    EXPECT_EQ(reply_verb(table, {kDont, kOptionEcho}), kWont);
+    EXPECT_EQ(reply_verb(table, {kDo, kOptionEcho}), kWill);
+    EXPECT_EQ(reply_verb(table, {kDont, kOptionEcho}), kWont);
+    // the host's side of the same option counts on its own
+    EXPECT_EQ(reply_verb(table, {kWill, kOptionEcho}), kDo);
+    EXPECT_EQ(reply_verb(table, {kWill, kOptionEcho}), kDo);
+}
+
+TEST(ReplyVerb, RefusalsAreRepeatedThreeTimesAtMost) {
+    OptionTable table;
+    int sent = 0;
+    for (int i = 0; i < 100; ++i) sent += reply_verb(table, {kDo, 24}) != 0;
+    EXPECT_EQ(sent, 3);   // WONT for an option that is off changes nothing
+}
