@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     connection.socket = host.program_socket();
     CapturedLog captured;
     LogStream log{captured.fd(), "log"};
-    bool ok = run_remote_command(connection, kCommand, log, kOutputSilenceMs);
+    CommandLimits limits;
+    limits.silence_ms = kOutputSilenceMs;
+    bool ok = run_remote_command(connection, kCommand, log, limits) == CommandResult::Done;
     SentBytes sent = take_apart(host.finish(), true);
     check_equal(host.trouble(), "", "the fuzzed host failed");
 

@@ -31,6 +31,7 @@ void log_write(LogStream& log, std::string_view text) {
     // The file cannot take more (disk full, I/O error): say so once and keep
     // the output on standard output, starting with what the file refused.
     std::string path = log.path;
+    ++log.files_refused_writes;
     log_close(log);
     log_format(log, "Unable to write file %s\n", {path});
     write_fully(kStandardOutput, text.substr(done));

@@ -12,6 +12,7 @@
 struct LogStream {
     int fd = 1;         ///< 1 is standard output
     std::string path;   ///< the path as the script wrote it, for messages
+    int files_refused_writes = 0;   ///< log files that stopped taking output
 };
 
 bool log_is_file(const LogStream& log);

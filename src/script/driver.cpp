@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "script/check.h"
 #include "script/help.h"
+#include "script/options.h"
 #include "script/output_log.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
@@ -47,35 +51,41 @@ int end_script(SessionState& state) {
     return 0;
 }
 
+int run_exit_status(const SessionState& state, bool strict) {
+    bool failed = state.tally.any() || state.log.files_refused_writes > 0;
+    return strict && failed ? kStatusFailures : 0;
+}
+
 int run_script(int argc, char** argv) {
     keep_standard_descriptors_open();
     LogStream standard_output;
-    std::string_view first = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
-    if (argc == 2 && first == "--help") {
-        log_write(standard_output, help_text());
-        return 0;
+    ParsedCommandLine command_line =
+        parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (command_line.action) {
+        case CommandLine::Help: log_write(standard_output, help_text()); return 0;
+        case CommandLine::Version: log_write(standard_output, version_text()); return 0;
+        case CommandLine::Refused:
+            log_format(standard_output, "ostrel: %s\n", {command_line.problem});
+            log_write(standard_output, kUsage);
+            return 1;
+        case CommandLine::Usage: log_write(standard_output, kUsage); return 1;
+        case CommandLine::Run: break;
     }
-    if (argc == 2 && first == "--version") {
-        log_write(standard_output, version_text());
-        return 0;
-    }
-    bool check_only = argc == 3 && first == "--check";
-    if (!check_only && (argc != 2 || first == "--check")) {
-        log_write(standard_output, kUsage);
-        return 1;
-    }
-    std::string name = complete_script_name(argv[argc - 1]);
+    const RunOptions& options = command_line.options;
+    std::string name = complete_script_name(options.script);
     ScriptReader script;
     if (!open_script(script, name)) {
         log_format(standard_output, "Script file %s missing\n", {name});
         return 1;
     }
-    if (check_only) {
+    if (options.check_only) {
         int status = check_script(script, name, standard_output);
         close_script(script);
         return status;
     }
     SessionState state;
+    if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
+    state.settings.until_prompt = options.until_prompt;
     net_startup();
     std::string line;
     for (;;) {
@@ -83,6 +93,7 @@ int run_script(int argc, char** argv) {
         if (read == ScriptRead::End) break;
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
+            ++state.tally.line_failures;
             continue;
         }
         trim_blanks(line);
@@ -90,5 +101,6 @@ int run_script(int argc, char** argv) {
         run_line(state, line);
     }
     close_script(script);
-    return end_script(state);
+    end_script(state);
+    return run_exit_status(state, options.strict);
 }

@@ -66,6 +66,7 @@ void switch_log(SessionState& state, std::string_view line) {
         state.log.path = plan.path;
     } else if (!plan.path.empty()) {
         log_format(state.log, "Unable to open file %s\n", {plan.path});
+        ++state.tally.line_failures;
     }
     log_format(state.log, "\r\n%s", {state.prompt});
 }

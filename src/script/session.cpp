@@ -9,11 +9,33 @@
 namespace {
 constexpr std::string_view kNoSlash =
     "LOGIN line without \"/\" between user name and password ignored\n";
+
+int step_limit_ms(const SessionState& state) { return state.settings.step_limit_ms; }
+
+/// "30", or "0.25" for a limit that is no whole number of seconds.
+std::string seconds_text(int ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 == 0) return text;
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    return text + "." + fraction;
+}
+
+/// "Time limit of 30 s reached connecting to HOST", and counts it.
+void report_time_limit(SessionState& state, std::string_view step) {
+    ++state.tally.timeouts;
+    log_format(state.log, "Time limit of %s s reached %s %s\n",
+               {seconds_text(state.settings.step_limit_ms), step, state.host});
+}
 }  // namespace
 
 bool connect_session(SessionState& state) {
-    if (!open_connection(state.connection, state.host, kTelnetPort, state.log)) {
+    ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
+                                           deadline_after(step_limit_ms(state)));
+    if (result != ConnectResult::Connected) {
+        if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
         log_format(state.log, "Unable to connect to %s\n", {state.host});
+        ++state.tally.connect_failures;
         return false;
     }
     state.stage = SessionStage::Connected;
@@ -21,9 +43,15 @@ bool connect_session(SessionState& state) {
 }
 
 bool log_in_session(SessionState& state, std::string_view user, std::string_view password) {
-    if (log_in(state.connection, user, password, state.prompt, state.log) !=
-        LoginResult::LoggedIn) {
+    LoginLimits limits;
+    limits.reply_silence_ms = state.settings.silence_ms;
+    limits.step_ms = step_limit_ms(state);
+    limits.until_prompt = state.settings.until_prompt;
+    LoginResult result = log_in(state.connection, user, password, state.prompt, state.log, limits);
+    if (result != LoginResult::LoggedIn) {
+        if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {state.host});
+        ++state.tally.login_failures;
         return false;
     }
     state.stage = SessionStage::LoggedIn;
@@ -32,7 +60,10 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
 
 void end_session(SessionState& state, std::string_view logout_prefix,
                  std::string_view closing_text) {
-    if (state.stage == SessionStage::LoggedIn) log_out(state.connection, logout_prefix);
+    if (state.stage == SessionStage::LoggedIn) {
+        log_out(state.connection, logout_prefix, state.settings.drain_ms,
+                deadline_after(step_limit_ms(state)));
+    }
     log_write(state.log, closing_text);
     if (state.stage != SessionStage::Idle) close_connection(state.connection, state.log);
     state.stage = SessionStage::Idle;
@@ -51,6 +82,7 @@ void handle_login_line(SessionState& state, std::string_view line) {
     std::string password;
     if (!split_login(trimmed(value_of(line)), user, password)) {
         log_write(state.log, kNoSlash);
+        ++state.tally.line_failures;
         return;
     }
     if (state.stage == SessionStage::LoggedIn) {
@@ -64,8 +96,19 @@ void handle_command_line(SessionState& state, std::string_view line) {
     if (state.stage != SessionStage::LoggedIn) return;
     std::string command(line);
     command += "\r\n";
-    if (!run_remote_command(state.connection, command, state.log)) {
-        log_format(state.log, "Unable to process %s\n", {command});
+    CommandLimits limits;
+    limits.silence_ms = state.settings.silence_ms;
+    limits.limit_ms = step_limit_ms(state);
+    CommandResult result = run_remote_command(state.connection, command, state.log, limits);
+    if (result == CommandResult::Done) return;
+    if (result == CommandResult::TimedOut) report_time_limit(state, "waiting for the output of");
+    log_format(state.log, "Unable to process %s\n", {command});
+    ++state.tally.command_failures;
+    if (result == CommandResult::TimedOut) {
+        // The host is still busy with the command: later commands would only
+        // be typed into its output, so the session ends here, without logout.
+        close_connection(state.connection, state.log);
+        state.stage = SessionStage::Idle;
     }
 }
 

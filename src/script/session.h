@@ -13,12 +13,35 @@
 
 enum class SessionStage { Idle, Connected, LoggedIn };
 
+/// How the run's options shape a session; the defaults are the plain run.
+struct SessionSettings {
+    int step_limit_ms = -1;      ///< no single wait lasts longer (--timeout); -1: no limit
+    int silence_ms = kSilenceMs; ///< ends a login reply and a command's output
+    int drain_ms = kDrainMs;     ///< ends the drain after the logout text
+    bool until_prompt = false;   ///< output ends at the host's prompt
+};
+
+/// What went wrong in the run so far, for --strict.
+struct RunTally {
+    int connect_failures = 0;
+    int login_failures = 0;      ///< refused, failed or timed out
+    int command_failures = 0;    ///< failed or timed out
+    int timeouts = 0;            ///< limits hit, of any step
+    int line_failures = 0;       ///< LOGIN lines without "/", over-long lines, unopened log files
+    bool any() const {
+        return connect_failures + login_failures + command_failures + timeouts + line_failures >
+               0;
+    }
+};
+
 struct SessionState {
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
     std::string host;        ///< as the last HOST line wrote it
     std::string prompt;      ///< last line after the last good login
     LogStream log;
+    SessionSettings settings;
+    RunTally tally;
 };
 
 /// Idle -> Connected to `state.host`; on failure writes "Unable to connect

@@ -16,16 +16,23 @@ bool send_pager_answer(int socket, LogStream& log) {
     return send_or_report(socket, kPagerAnswer, log);
 }
 
-bool run_remote_command(Connection& connection, std::string_view command, LogStream& log,
-                        int silence_ms) {
+CommandResult run_remote_command(Connection& connection, std::string_view command,
+                                 LogStream& log, const CommandLimits& limits) {
     PagerWindow window;
     PagerReplies replies;
     PagerSpin spin;
-    if (!send_or_report(connection.socket, command, log)) return false;
+    Deadline deadline = deadline_after(limits.limit_ms);
+    if (!send_or_report(connection.socket, command, log)) return CommandResult::Failed;
     for (;;) {
-        HostText read = read_host_text(connection, log, silence_ms);
-        if (read.status == HostRead::Silent || read.status == HostRead::Closed) return true;
-        if (read.status == HostRead::Failed) return false;
+        int wait_ms = wait_within(deadline, limits.silence_ms);
+        HostText read = read_host_text(connection, log, wait_ms);
+        if (read.status == HostRead::Silent && wait_ms != limits.silence_ms) {
+            return CommandResult::TimedOut;
+        }
+        if (read.status == HostRead::Silent || read.status == HostRead::Closed) {
+            return CommandResult::Done;
+        }
+        if (read.status == HostRead::Failed) return CommandResult::Failed;
         pager_append(window, read.text);
         pager_record(replies, read.text);
         bool prompt = pager_prompt_seen(window);
@@ -38,5 +45,7 @@ bool run_remote_command(Connection& connection, std::string_view command, LogStr
         if (answered && pager_spin_due(spin)) {
             pager_spin_done(spin, spin_until_readable(connection.socket, kPagerSpin));
         }
+        // Output that keeps coming is cut at the limit too.
+        if (deadline_passed(deadline)) return CommandResult::TimedOut;
     }
 }

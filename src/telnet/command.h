@@ -6,12 +6,21 @@
 #include "output/log_stream.h"
 #include "telnet/connection.h"
 
+struct CommandLimits {
+    int silence_ms = kSilenceMs;   ///< this long without anything to read ends the output
+    int limit_ms = -1;             ///< the whole exchange, from the send to its end; -1: none
+};
+
+enum class CommandResult {
+    Done,       ///< the output ended by silence or the host's close
+    Failed,     ///< after "Send error" or "Receive error"
+    TimedOut,   ///< the output had not ended within `limit_ms`
+};
+
 /// Sends `command` (CR LF included) and writes everything the host sends
-/// back to the log, answering pager prompts, until `silence_ms` without
-/// anything to read or the host's close. False after "Send error" or
-/// "Receive error".
-[[nodiscard]] bool run_remote_command(Connection& connection, std::string_view command,
-                                      LogStream& log, int silence_ms = kSilenceMs);
+/// back to the log, answering pager prompts.
+CommandResult run_remote_command(Connection& connection, std::string_view command,
+                                 LogStream& log, const CommandLimits& limits = {});
 
 /// Answers a pager prompt with a bare carriage return (CR NUL on the wire).
 [[nodiscard]] bool send_pager_answer(int socket, LogStream& log);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,21 +17,36 @@
 namespace {
 constexpr std::string_view kLogoutCommands = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 
-/// connect() interrupted by a signal goes on in the background; wait for it.
-bool connect_socket(int fd, const HostAddress& address) {
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
-        return true;
-    }
-    if (errno != EINTR) return false;
+/// A connect() under way in the background (interrupted by a signal, or on a
+/// non-blocking socket): waits for its end within the deadline.
+ConnectResult finish_connect(int fd, const Deadline& deadline) {
     for (;;) {
         pollfd entry{fd, POLLOUT, 0};
-        int n = poll(&entry, 1, -1);
+        int n = poll(&entry, 1, wait_within(deadline, -1));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n < 0) return ConnectResult::Failed;
+        if (n == 0) return ConnectResult::TimedOut;
         int error = 0;
         socklen_t length = sizeof error;
-        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        bool connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        return connected ? ConnectResult::Connected : ConnectResult::Failed;
     }
+}
+
+ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline& deadline) {
+    // With a time limit the attempt runs on a non-blocking socket, so that
+    // the wait for its end can be cut short.
+    int flags = fcntl(fd, F_GETFL);
+    if (deadline.set && (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+        return ConnectResult::Failed;
+    }
+    ConnectResult result = ConnectResult::Connected;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+        result = errno == EINTR || errno == EINPROGRESS ? finish_connect(fd, deadline)
+                                                        : ConnectResult::Failed;
+    }
+    if (deadline.set && fcntl(fd, F_SETFL, flags) != 0) return ConnectResult::Failed;
+    return result;
 }
 }  // namespace
 
@@ -43,29 +59,32 @@ void net_startup() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool open_connection(Connection& connection, std::string_view host, std::uint16_t port,
-                     LogStream& log) {
+ConnectResult open_connection(Connection& connection, std::string_view host, std::uint16_t port,
+                              LogStream& log, const Deadline& deadline) {
     HostAddress address;
     switch (find_host_address(host, port, address)) {
         case AddressLookup::Found: break;
-        case AddressLookup::Unknown: log_write(log, "Unknown host\n"); return false;
-        case AddressLookup::Unconvertible: log_write(log, "Connect failure\n"); return false;
+        case AddressLookup::Unknown: log_write(log, "Unknown host\n"); return ConnectResult::Failed;
+        case AddressLookup::Unconvertible:
+            log_write(log, "Connect failure\n");
+            return ConnectResult::Failed;
     }
     int fd = socket(address.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         log_write(log, "Socket allocation failed\n");
-        return false;
+        return ConnectResult::Failed;
     }
     int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         log_write(log, "Failed to reuse address\n");
         close(fd);
-        return false;
+        return ConnectResult::Failed;
     }
-    if (!connect_socket(fd, address)) {
-        log_write(log, "Connect failure\n");
+    ConnectResult connected = connect_socket(fd, address, deadline);
+    if (connected != ConnectResult::Connected) {
+        if (connected == ConnectResult::Failed) log_write(log, "Connect failure\n");
         close(fd);
-        return false;
+        return connected;
     }
     int buffer_size = kSocketBufferSize;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
@@ -76,7 +95,7 @@ bool open_connection(Connection& connection, std::string_view host, std::uint16_
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
     connection.socket = fd;
     connection.telnet = TelnetState{};
-    return true;
+    return ConnectResult::Connected;
 }
 
 void close_connection(Connection& connection, LogStream& log) {
@@ -90,14 +109,16 @@ bool send_or_report(int socket, std::string_view text, LogStream& log) {
     return false;
 }
 
-void log_out(Connection& connection, std::string_view prefix, int drain_ms) {
+void log_out(Connection& connection, std::string_view prefix, int drain_ms,
+             const Deadline& deadline) {
     std::string text(prefix);
     text += kLogoutCommands;
     // A failed send is ignored on purpose: the drain below ends at once on a
     // dead connection, and the close follows either way.
     (void)send_all(connection.socket, text);
     std::vector<char>& buffer = connection.exchange_buffer;
-    while (wait_readable(connection.socket, drain_ms) == Readiness::Readable) {
+    while (wait_readable(connection.socket, wait_within(deadline, drain_ms)) ==
+           Readiness::Readable) {
         Received got = receive_some(connection.socket, buffer.data(),
                                     std::min(buffer.size(), kMaxRead));
         if (got.status != ReceiveStatus::Data) break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/log_stream.h"
+#include "telnet/deadline.h"
 #include "telnet/telnet_state.h"
 
 inline constexpr std::uint16_t kTelnetPort = 23;
@@ -31,11 +32,15 @@ struct Connection {
 /// process.
 void net_startup();
 
+enum class ConnectResult { Connected, Failed, TimedOut };
+
 /// Connects to `host` ("name", "name:port", "a.b.c.d:port", "[v6]:port" or a
 /// bare IPv6 literal; `port` when the text names none), with fresh telnet
-/// state. On failure writes why ("Unknown host", "Connect failure" ...).
-[[nodiscard]] bool open_connection(Connection& connection, std::string_view host,
-                                   std::uint16_t port, LogStream& log);
+/// state. Failed: after writing why ("Unknown host", "Connect failure" ...).
+/// TimedOut: the attempt did not end before the deadline; nothing written.
+[[nodiscard]] ConnectResult open_connection(Connection& connection, std::string_view host,
+                                            std::uint16_t port, LogStream& log,
+                                            const Deadline& deadline = {});
 void close_connection(Connection& connection, LogStream& log);
 
 /// Sends `text`, or writes "Send error".
@@ -43,5 +48,7 @@ void close_connection(Connection& connection, LogStream& log);
 
 /// Sends `prefix`, the logout commands and byte 4, then reads and drops what
 /// the host sends until `drain_ms` of silence or the end of the connection.
-/// Logging out is best effort: nothing of it is reported.
-void log_out(Connection& connection, std::string_view prefix, int drain_ms = kDrainMs);
+/// Logging out is best effort: nothing of it is reported. The drain also ends
+/// at the deadline.
+void log_out(Connection& connection, std::string_view prefix, int drain_ms = kDrainMs,
+             const Deadline& deadline = {});

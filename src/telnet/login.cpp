@@ -80,20 +80,31 @@ bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt) {
 }
 
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
-                   std::string& prompt, LogStream& log, int reply_silence_ms) {
+                   std::string& prompt, LogStream& log, const LoginLimits& limits) {
     const char nop[2] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kNop)};
     // The NOP only wakes the host up: the dialogue goes on without it.
     (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
     LoginDialogue dialogue = login_start();
+    LoginStage stage = dialogue.stage;
+    Deadline deadline = deadline_after(limits.step_ms);
     for (;;) {
-        int wait_ms = login_awaits_reply(dialogue) ? reply_silence_ms : kNoLimit;
-        HostText read = read_host_text(connection, log, wait_ms);
+        if (dialogue.stage != stage) {   // each wait has a limit of its own
+            stage = dialogue.stage;
+            deadline = deadline_after(limits.step_ms);
+        }
+        int wait_ms = login_awaits_reply(dialogue) ? limits.reply_silence_ms : kNoLimit;
+        int wait_cut = wait_within(deadline, wait_ms);
+        HostText read = read_host_text(connection, log, wait_cut);
         if (read.status == HostRead::Failed) return LoginResult::Failed;
+        if (read.status == HostRead::Silent && wait_cut != wait_ms) return LoginResult::TimedOut;
         LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
                            : read.status == HostRead::Closed ? LoginEvent::Closed
                                                              : LoginEvent::Silent;
         switch (login_step(dialogue, event, read.text)) {
-            case LoginStep::Wait: break;
+            case LoginStep::Wait:
+                // A host that talks on and on without the awaited text.
+                if (deadline_passed(deadline)) return LoginResult::TimedOut;
+                break;
             case LoginStep::SendUser:
                 if (!send_or_report(connection.socket, std::string(user) + "\r\n", log)) {
                     return LoginResult::Failed;

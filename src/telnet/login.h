@@ -48,10 +48,21 @@ bool login_awaits_reply(const LoginDialogue& dialogue);
 /// After Done: sets `prompt` to the reply's last line, when a line feed came.
 bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt);
 
-enum class LoginResult { LoggedIn, Refused, Failed };
+enum class LoginResult {
+    LoggedIn,
+    Refused,    ///< the host asked for credentials again
+    Failed,     ///< a send or read failed, after its message
+    TimedOut,   ///< a prompt or the reply took longer than the step's limit
+};
+
+struct LoginLimits {
+    int reply_silence_ms = kSilenceMs;
+    int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
+    bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
+};
 
 /// Sends IAC NOP and runs the dialogue on the connection. When logged in,
 /// `prompt` becomes the reply's last line (unless no line came) and is
-/// written to the log. Failed: a send or read failed after its message.
+/// written to the log.
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
-                   std::string& prompt, LogStream& log, int reply_silence_ms = kSilenceMs);
+                   std::string& prompt, LogStream& log, const LoginLimits& limits = {});

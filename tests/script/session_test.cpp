@@ -1,7 +1,13 @@
 // The session's states and the script lines that move it, run as the
 // driver runs them.
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "script/driver.h"
@@ -79,4 +85,114 @@ TEST_F(Session, FailedCommandIsReported) {
     // Once the host has gone, sends fail; the process lives on to the end.
     EXPECT_NE(run.output.find("Send error\nUnable to process c\r\n\n"), std::string::npos);
     EXPECT_EQ(run.output.substr(run.output.size() - 1), "\n");
+}
+
+namespace {
+/// A loopback listener whose accept queue is full, so that a further
+/// connection attempt is never answered. False from ok() when the kernel
+/// answered every attempt all the same.
+class FullListener {
+public:
+    FullListener() {
+        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listen_fd_, 0) != 0 ||
+            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 8 && !full_; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            clients_.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 &&
+                errno == EINPROGRESS) {
+                pollfd entry{fd, POLLOUT, 0};
+                full_ = poll(&entry, 1, 200) == 0;
+            }
+        }
+    }
+    ~FullListener() {
+        for (int fd : clients_) close(fd);
+        if (listen_fd_ >= 0) close(listen_fd_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    bool ok() const { return full_; }
+    std::string host_text() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> clients_;
+    bool full_ = false;
+};
+
+/// `count` pieces of output, one every `every_ms`.
+Dialogue trickle(Dialogue d, int count, int every_ms) {
+    for (int i = 0; i < count; ++i) {
+        d.push_back(send("x"));
+        d.push_back(pause_ms(every_ms));
+    }
+    return d;
+}
+
+class TimeLimit : public Session {
+protected:
+    void SetUp() override {
+        state.settings.step_limit_ms = 300;
+        state.settings.silence_ms = 100;
+    }
+};
+}  // namespace
+
+TEST_F(TimeLimit, ConnectionAttempt) {
+    FullListener listener;
+    if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
+    std::string host = listener.host_text();
+    ScriptRun run = run_lines(state, {"HOST=" + host, "LOGIN=u/p", "ls"});
+    EXPECT_EQ(run.output, "Time limit of 0.3 s reached connecting to " + host +
+                              "\nUnable to connect to " + host + "\n\n");
+    EXPECT_EQ(state.tally.timeouts, 1);
+    EXPECT_EQ(state.tally.connect_failures, 1);
+}
+
+TEST_F(TimeLimit, LoginPromptThatNeverComes) {
+    FakeHost host({{pause_ms(1500)}});
+    ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "ls"});
+    EXPECT_EQ(run.output, "Time limit of 0.3 s reached logging in to " + host.host_text() +
+                              "\nLogon to " + host.host_text() + " failed\n\n");
+    EXPECT_EQ(host.received()[0], "\xff\xf1");   // the command is skipped
+    EXPECT_EQ(state.tally.login_failures, 1);
+}
+
+TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
+    Dialogue d = login_dialogue();
+    d.push_back(expect("cmd\r\n"));
+    FakeHost host({trickle(d, 30, 50)});
+    ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "cmd", "next"});
+    std::string expected_tail = "Time limit of 0.3 s reached waiting for the output of " +
+                                host.host_text() + "\nUnable to process cmd\r\n\n\n";
+    ASSERT_GE(run.output.size(), expected_tail.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail);
+    EXPECT_NE(run.output.find("host$ x"), std::string::npos);   // what came is kept
+    EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n");   // no "next", no logout text
+    EXPECT_EQ(state.stage, SessionStage::Idle);
+    EXPECT_EQ(state.tally.command_failures, 1);
+}
+
+TEST_F(TimeLimit, DrainThatNeverEnds) {
+    Dialogue d = login_dialogue();
+    d.push_back(expect(kLogout));
+    FakeHost host({trickle(d, 30, 50)});
+    auto start = std::chrono::steady_clock::now();
+    ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.output, "\r\nhost$ \n");
+    // Without the limit the drain would last as long as the host sends (1.5 s).
+    EXPECT_LT(seconds, 1.2);
+    EXPECT_EQ(state.tally.timeouts, 0);   // the drain ends quietly
 }

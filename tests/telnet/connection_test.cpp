@@ -11,7 +11,7 @@ TEST(OpenConnection, ConnectsAndReportsFailures) {
     FakeHost host({{send("hello")}});
     LogStream log;
     Connection connection;
-    ASSERT_TRUE(open_connection(connection, host.host_text(), 23, log));
+    ASSERT_EQ(open_connection(connection, host.host_text(), 23, log), ConnectResult::Connected);
     char got[5];
     EXPECT_EQ(recv(connection.socket, got, 5, MSG_WAITALL), 5);
     close_connection(connection, log);
@@ -20,9 +20,9 @@ TEST(OpenConnection, ConnectsAndReportsFailures) {
     std::uint16_t closed_port = host.port();
     host.received();   // its one dialogue is over; nothing listens on the port now
     CapturedStdout out;
-    EXPECT_FALSE(open_connection(connection, "127.0.0.1:" + std::to_string(closed_port) + "0", 23,
-                                 log));
-    EXPECT_FALSE(open_connection(connection, "3dhost", 23, log));
+    EXPECT_EQ(open_connection(connection, "127.0.0.1:" + std::to_string(closed_port) + "0", 23, log),
+              ConnectResult::Failed);
+    EXPECT_EQ(open_connection(connection, "3dhost", 23, log), ConnectResult::Failed);
     EXPECT_EQ(out.text(), "Connect failure\nConnect failure\n");
 }
 

@@ -30,7 +30,9 @@ LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string 
     {
         CapturedStdout out;
         LogStream log;
-        run.result = log_in(connection, "u", password, run.prompt, log, kShortSilenceMs) ==
+        LoginLimits limits;
+        limits.reply_silence_ms = kShortSilenceMs;
+        run.result = log_in(connection, "u", password, run.prompt, log, limits) ==
                              LoginResult::LoggedIn
                          ? 0
                          : -1;
