@@ -20,7 +20,8 @@ else()
   install(FILES ${OSTREL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# The demo script needs the demo device, which is not installed.
+# The demo scripts (examples/demo*.scr) need the demo device, which is not
+# installed.
 set(OSTREL_EXAMPLE_SCRIPTS nightly-config.scr several-hosts.scr paged-command.scr linux-host.scr)
 list(TRANSFORM OSTREL_EXAMPLE_SCRIPTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/examples/)
 install(FILES ${OSTREL_EXAMPLE_SCRIPTS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -7,24 +7,39 @@
 #include "listen_address.h"
 
 std::string usage_text() {
-    return "Usage: ostrel-demo-host --user NAME --password SECRET [ADDRESS[:PORT]]\n"
+    return "Usage: ostrel-demo-host --user NAME --password SECRET [--pager-style more|space]\n"
+           "                        [--press-any-key] [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
            "loopback address (default " + std::string(kDefaultListenAddress) +
            "; port 0 picks a free one). It prints one\n"
-           "line once it accepts connections. SIGTERM or SIGINT stops it.\n";
+           "line once it accepts connections. SIGTERM or SIGINT stops it.\n"
+           "  --pager-style more   long reports stop at \" --More-- \" (the default)\n"
+           "  --pager-style space  they stop at \"" + std::string(kSpacePrompt) + "\";\n"
+           "                       space shows the next page, Return one more line\n"
+           "  --press-any-key      \"Press any key to continue\" before the login\n";
 }
 
 ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
                                 std::string& error) {
-    settings = DemoSettings{std::string(kDefaultListenAddress), {}};
+    settings = DemoSettings{std::string(kDefaultListenAddress), {}, {}};
     bool have_user = false;
     bool have_password = false;
     bool have_address = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") return ArgumentsResult::Help;
-        if (argument == "--user" || argument == "--password") {
+        if (argument == "--press-any-key") {
+            settings.manner.press_any_key = true;
+        } else if (argument == "--pager-style") {
+            std::string_view style = i + 1 < argc ? argv[i + 1] : "";
+            if (style != "more" && style != "space") {
+                error = "--pager-style needs \"more\" or \"space\"";
+                return ArgumentsResult::Wrong;
+            }
+            settings.manner.pager = style == "space" ? PagerStyle::Space : PagerStyle::More;
+            ++i;
+        } else if (argument == "--user" || argument == "--password") {
             if (i + 1 == argc) {
                 error = std::string(argument) + " needs a value";
                 return ArgumentsResult::Wrong;

@@ -8,12 +8,13 @@
 struct DemoSettings {
     std::string listen_address;
     Credentials credentials;
+    DeviceManner manner;
 };
 
 enum class ArgumentsResult { Run, Help, Wrong };
 
-/// Reads `--user NAME --password SECRET [ADDRESS[:PORT]]`; for Wrong, the
-/// reason is in `error`.
+/// Reads `--user NAME --password SECRET [--pager-style more|space]
+/// [--press-any-key] [ADDRESS[:PORT]]`; for Wrong, the reason is in `error`.
 ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
                                 std::string& error);
 

@@ -8,7 +8,6 @@
 #include "connection.h"
 #include "device_texts.h"
 #include "line_editor.h"
-#include "pager.h"
 
 namespace {
 constexpr int kLoginAttempts = 3;
@@ -17,6 +16,7 @@ struct Session {
     Connection connection;
     std::string user;
     int terminal_length = kDefaultTerminalLength;
+    PagerStyle pager = PagerStyle::More;
 };
 
 std::string prompt() { return std::string(kHostname) + "#"; }
@@ -70,7 +70,8 @@ enum class Outcome { Continue, Logout, Gone };
 /// A report, then the blank line the device leaves before its prompt.
 Outcome report(Session& session, std::string text) {
     text += "\n";
-    return show_paged(session.connection, text, session.terminal_length) == Input::Ok
+    return show_paged(session.connection, text, session.terminal_length, session.pager) ==
+                   Input::Ok
                ? Outcome::Continue
                : Outcome::Gone;
 }
@@ -100,15 +101,26 @@ Outcome run_command(Session& session, std::string_view line) {
     }
     return Outcome::Continue;
 }
+
+/// Waits at "Press any key to continue" for one key; what was typed with it
+/// is dropped.
+bool wait_for_any_key(Connection& connection) {
+    if (!send_text(connection, "Press any key to continue")) return false;
+    if (read_key(connection).status != Input::Ok) return false;
+    connection.next_key = connection.keys.size();
+    return send_text(connection, "\r\n");
+}
 }  // namespace
 
-void serve_session(int fd, const Credentials& credentials) {
+void serve_session(int fd, const Credentials& credentials, const DeviceManner& manner) {
     Session session;
     session.connection.fd = fd;
+    session.pager = manner.pager;
     Connection& connection = session.connection;
     std::string opening = opening_negotiation(connection.telnet);
     if (!send_raw(connection, opening)) return;
     if (!send_text(connection, crlf_lines(login_banner()))) return;
+    if (manner.press_any_key && !wait_for_any_key(connection)) return;
     if (!log_in(session, credentials)) return;
     if (!send_text(connection, "\r\n")) return;
 

@@ -3,11 +3,21 @@
 
 #include <string>
 
+#include "pager.h"
+
 struct Credentials {
     std::string user;
     std::string password;
 };
 
+/// How this device behaves, as other kinds of device do.
+struct DeviceManner {
+    PagerStyle pager = PagerStyle::More;
+    /// "Press any key to continue" after the banner; the user-name prompt
+    /// comes once a key (a typed byte, not a telnet command) arrives.
+    bool press_any_key = false;
+};
+
 /// Plays the device on the connected socket `fd` until the client logs out,
 /// goes away, stays idle too long, or the host is stopped. Does not close `fd`.
-void serve_session(int fd, const Credentials& credentials);
+void serve_session(int fd, const Credentials& credentials, const DeviceManner& manner);

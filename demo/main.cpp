@@ -17,7 +17,8 @@
 namespace {
 constexpr int kWrongUsage = 2;
 
-void serve_until_stopped(int listener, const Credentials& credentials) {
+void serve_until_stopped(int listener, const Credentials& credentials,
+                         const DeviceManner& manner) {
     for (;;) {
         WaitResult wait = wait_for(listener, POLLIN, -1);
         if (wait == WaitResult::Stopped) return;
@@ -31,7 +32,7 @@ void serve_until_stopped(int listener, const Credentials& credentials) {
         // for the client's acknowledgement of the one before.
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        serve_session(fd, credentials);
+        serve_session(fd, credentials, manner);
         close(fd);
         if (stop_requested()) return;
     }
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     }
     // Scripts wait for this line; it names no credentials.
     std::cout << "ostrel-demo-host: listening on " << bound_address_text(listener) << std::endl;
-    serve_until_stopped(listener, settings.credentials);
+    serve_until_stopped(listener, settings.credentials, settings.manner);
     close(listener);
     return 0;
 }

@@ -27,6 +27,34 @@ bool pager_prompt_seen(const PagerWindow& window) {
            text.find("more") != std::string_view::npos;
 }
 
+PagerAnswer pager_answer_in(std::string_view text) {
+    auto holds = [text](std::string_view word) { return text.find(word) != std::string_view::npos; };
+    if (holds("More") || holds("MORE") || holds("more")) return PagerAnswer::Return;
+    // Space before "any key": a space serves a prompt that holds both.
+    if (holds("<SPACE>") || holds("<space>") || holds("SPACE n Next Page")) {
+        return PagerAnswer::Space;
+    }
+    if (holds("any key to continue")) return PagerAnswer::Return;
+    return PagerAnswer::None;
+}
+
+PagerAnswer pager_answer_for(const PagerWindow& window) {
+    return pager_answer_in(std::string_view(window.text, window.length));
+}
+
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name) {
+    if (name == "return") return PagerAnswerMode::Return;
+    if (name == "space") return PagerAnswerMode::Space;
+    return std::nullopt;
+}
+
+std::string_view pager_answer_bytes(PagerAnswer answer, PagerAnswerMode mode) {
+    using namespace std::string_view_literals;
+    if (answer == PagerAnswer::None) return {};
+    if (answer == PagerAnswer::Space || mode == PagerAnswerMode::Space) return " "sv;
+    return "\r\0"sv;
+}
+
 void pager_record(PagerReplies& replies, std::string_view data) {
     if (replies.answers == 0 || replies.current_too_long) return;
     if (replies.current.size() + data.size() > kMaxComparedReply) {

@@ -3,6 +3,7 @@
 // repeats itself after every answer.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,30 @@ struct PagerWindow {
 void pager_append(PagerWindow& window, std::string_view data);
 /// "More", "MORE" or "more" anywhere in the window.
 bool pager_prompt_seen(const PagerWindow& window);
+
+/// The key a pager prompt asks for. Many pagers hold no "More": they ask for
+/// any key or for the space bar, and on most of them Space is "next page"
+/// while Return is "next line".
+enum class PagerAnswer { None, Return, Space };
+
+/// The answer the first matching text asks for (case as written):
+/// "More", "MORE", "more": Return, whatever else the text holds;
+/// "<SPACE>", "<space>", "SPACE n Next Page": Space;
+/// "any key to continue": Return.
+PagerAnswer pager_answer_in(std::string_view text);
+PagerAnswer pager_answer_for(const PagerWindow& window);
+
+/// How pager prompts are answered: Return sends each prompt's own answer
+/// (CR NUL, or a space where the prompt asks for one); Space answers every
+/// prompt with a space, for pagers whose Return shows only one more line.
+enum class PagerAnswerMode { Return, Space };
+
+/// "return" or "space", as the option names them; nothing for other text.
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name);
+
+/// The bytes to send for `answer`: CR NUL (the telnet form of a bare CR) or
+/// one space; empty for PagerAnswer::None.
+std::string_view pager_answer_bytes(PagerAnswer answer, PagerAnswerMode mode);
 
 /// After this many answers in a row that each brought back the same bytes as
 /// the answer before, the pager is taken to be stuck and is left alone.

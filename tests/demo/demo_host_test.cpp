@@ -9,6 +9,7 @@
 
 #include "demo/demo_host_process.h"
 #include "demo/device_texts.h"
+#include "demo/pager.h"
 #include "support/run_program.h"
 #include "support/test_files.h"
 
@@ -88,6 +89,22 @@ std::string with_host(std::string script, const std::string& from, const std::st
 
 std::vector<std::string> device_arguments(const Login& login) {
     return {"--user", login.user, "--password", login.password, "127.0.0.1:0"};
+}
+
+/// Answers the device's login prompts as a person at a telnet client does.
+bool log_in_by_hand(RawClient& client, const Login& login) {
+    return client.await("Username: ") && client.send(login.user + "\r\n") &&
+           client.await("Password: ") && client.send(login.password + "\r\n") &&
+           client.await("demo-router#");
+}
+
+std::size_t lines_between(const std::string& text, const std::string& from,
+                          const std::string& to) {
+    std::size_t start = text.find(from);
+    std::size_t end = text.find(to, start + from.size());
+    if (start == std::string::npos || end == std::string::npos) return 0;
+    return count_occurrences(text.substr(start + from.size(), end - start - from.size()),
+                             "\r\n");
 }
 }  // namespace
 
@@ -189,6 +206,7 @@ TEST(DemoHost, RefusesAddressesOffLoopbackAndMissingCredentials) {
     std::vector<std::vector<std::string>> cases = {
         {"192.0.2.1:2323"}, {"0.0.0.0:2323"}, {"localhost:2323"}, {"[2001:db8::1]:2323"},
         {"127.0.0.1:65536"}, {"127.0.0.1:"},
+        {"--pager-style", "fancy", "127.0.0.1:0"}, {"127.0.0.1:0", "--pager-style"},
     };
     for (auto& arguments : cases) {
         arguments.insert(arguments.begin(), credentials.begin(), credentials.end());
@@ -220,4 +238,67 @@ TEST(DemoHost, StopSignalEndsItCleanly) {
             EXPECT_TRUE(client->closed_by_host());
         }
     }
+}
+
+// A pager without "More" in its prompt: space is the next page, Return one
+// more line, 'q' the end; other keys are ignored. CR, spaces, CR erase it.
+TEST(DemoHost, SpacePagerStyle) {
+    const Login login{"admin", "pw-1234"};
+    std::vector<std::string> arguments = device_arguments(login);
+    arguments.insert(arguments.begin(), {"--pager-style", "space"});
+    DemoHostProcess device(arguments);
+    ASSERT_TRUE(device.ready());
+    RawClient client(device.port());
+    ASSERT_TRUE(log_in_by_hand(client, login));
+
+    const std::string prompt = "Press <SPACE> to continue or <Q> to quit:";
+    const std::string erase = "\r\0"s + std::string(prompt.size(), ' ') + "\r\0"s;
+    client.send("show running-config\r\n");
+    ASSERT_TRUE(client.await(prompt));
+    client.send("\r\n");
+    ASSERT_TRUE(client.await(erase));
+    ASSERT_TRUE(client.await(prompt));
+    client.send("x ");
+    ASSERT_TRUE(client.await(erase));
+    ASSERT_TRUE(client.await(prompt));
+    client.send("xq");
+    ASSERT_TRUE(client.await(erase + "demo-router#"));
+
+    const std::string& seen = client.received();
+    EXPECT_EQ(seen.find(" --More-- "), std::string::npos);
+    EXPECT_EQ(count_occurrences(seen, prompt), 3u) << "the x keys showed nothing";
+    EXPECT_EQ(lines_between(seen, "show running-config\r\n", prompt),
+              static_cast<std::size_t>(kDefaultTerminalLength - 1));
+    std::size_t second = seen.find(erase) + erase.size();
+    EXPECT_EQ(lines_between(seen.substr(second), "", prompt), 1u) << "Return: one line";
+    std::size_t third = seen.find(erase, second) + erase.size();
+    EXPECT_EQ(lines_between(seen.substr(third), "", prompt),
+              static_cast<std::size_t>(kDefaultTerminalLength - 1)) << "space: a page";
+    client.send("exit\r\n");
+    EXPECT_TRUE(client.closed_by_host());
+    EXPECT_EQ(device.stop(), 0);
+}
+
+// "Press any key to continue" before the login: telnet commands are no key,
+// a typed byte is; what came with it is dropped.
+TEST(DemoHost, PressAnyKeyBeforeTheLogin) {
+    const Login login{"admin", "pw-1234"};
+    std::vector<std::string> arguments = device_arguments(login);
+    arguments.insert(arguments.begin(), "--press-any-key");
+    DemoHostProcess device(arguments);
+    ASSERT_TRUE(device.ready());
+    for (const std::string& key : {"\r\0"s, " "s, "admin\r\n"s}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        RawClient client(device.port());
+        ASSERT_TRUE(client.await("Press any key to continue"));
+        EXPECT_EQ(client.received().find("Username:"), std::string::npos);
+        client.send("\xff\xf1"s + key);   // IAC NOP, then the key
+        ASSERT_TRUE(log_in_by_hand(client, login));
+        EXPECT_NE(client.received().find(
+                      "Press any key to continue\r\nUsername: admin\r\nPassword: "),
+                  std::string::npos);
+        client.send("exit\r\n");
+        EXPECT_TRUE(client.closed_by_host());
+    }
+    EXPECT_EQ(device.stop(), 0);
 }
