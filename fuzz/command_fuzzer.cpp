@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     connection.socket = host.program_socket();
     CapturedLog captured;
     LogStream log{captured.fd(), "log"};
-    CommandLimits limits;
+    CommandSettings limits;
     limits.silence_ms = kOutputSilenceMs;
     bool ok = run_remote_command(connection, kCommand, log, limits) == CommandResult::Done;
     SentBytes sent = take_apart(host.finish(), true);

@@ -86,6 +86,8 @@ int run_script(int argc, char** argv) {
     SessionState state;
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
     state.settings.until_prompt = options.until_prompt;
+    state.settings.pager_answer = options.pager_answer;
+    state.settings.strip_pager = options.strip_pager;
     net_startup();
     std::string line;
     for (;;) {

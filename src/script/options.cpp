@@ -3,6 +3,7 @@
 #include "script/options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -79,10 +80,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             if (value.empty()) return refused("--report needs a file name");
             options.report_path = value;
         } else if (name == "--pager-answer") {
-            if (value == "return") {
-                options.pager_answer = PagerAnswerChoice::Return;
-            } else if (value == "space") {
-                options.pager_answer = PagerAnswerChoice::Space;
+            if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
+                options.pager_answer = *mode;
             } else {
                 return refused("--pager-answer takes \"return\" or \"space\": \"" +
                                std::string(value) + "\"");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class PagerAnswerChoice { Return, Space };
+#include "telnet/pager.h"
 
 struct RunOptions {
     bool check_only = false;     ///< --check
@@ -13,7 +13,7 @@ struct RunOptions {
     bool strict = false;         ///< --strict
     std::string report_path;     ///< --report FILE; empty: none
     bool progress = true;        ///< off with --no-progress
-    PagerAnswerChoice pager_answer = PagerAnswerChoice::Return;   ///< --pager-answer
+    PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;    ///< --strip-pager
     std::string script;          ///< as given, before ".scr" is added
 };

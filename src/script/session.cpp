@@ -96,9 +96,11 @@ void handle_command_line(SessionState& state, std::string_view line) {
     if (state.stage != SessionStage::LoggedIn) return;
     std::string command(line);
     command += "\r\n";
-    CommandLimits limits;
+    CommandSettings limits;
     limits.silence_ms = state.settings.silence_ms;
     limits.limit_ms = step_limit_ms(state);
+    limits.pager_answer = state.settings.pager_answer;
+    limits.strip_pager = state.settings.strip_pager;
     CommandResult result = run_remote_command(state.connection, command, state.log, limits);
     if (result == CommandResult::Done) return;
     if (result == CommandResult::TimedOut) report_time_limit(state, "waiting for the output of");

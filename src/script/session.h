@@ -10,6 +10,7 @@
 
 #include "output/log_stream.h"
 #include "telnet/connection.h"
+#include "telnet/pager.h"
 
 enum class SessionStage { Idle, Connected, LoggedIn };
 
@@ -18,6 +19,8 @@ struct SessionSettings {
     int step_limit_ms = -1;      ///< no single wait lasts longer (--timeout); -1: no limit
     int silence_ms = kSilenceMs; ///< ends a login reply and a command's output
     int drain_ms = kDrainMs;     ///< ends the drain after the logout text
+    PagerAnswerMode pager_answer = PagerAnswerMode::Return;
+    bool strip_pager = false;
     bool until_prompt = false;   ///< output ends at the host's prompt
 };
 

@@ -2,50 +2,86 @@
 
 #include "telnet/command.h"
 
-#include "telnet/pager.h"
+#include <string>
+
 #include "telnet/pager_spin.h"
+#include "telnet/pager_strip.h"
 #include "telnet/responder.h"
 #include "telnet/socket_io.h"
 
 namespace {
-/// A bare carriage return, in its telnet form.
-constexpr std::string_view kPagerAnswer("\r\0", 2);
+/// Where a command's output goes: straight to the log, or through the
+/// stripper of answered pager prompts.
+struct OutputSink {
+    LogStream& log;
+    bool strip;
+    PagerStrip strip_state;
+    std::string decided;   ///< what the stripper lets through, for one write
+};
+
+void take_output(OutputSink& sink, std::string_view text, PagerAnswer prompt, bool answered) {
+    if (!sink.strip) {
+        log_write(sink.log, text);
+        return;
+    }
+    sink.decided.clear();
+    pager_strip_feed(sink.strip_state, text, sink.decided);
+    if (answered) {
+        pager_strip_answered(sink.strip_state, sink.decided);
+    } else if (prompt != PagerAnswer::None) {
+        pager_strip_release(sink.strip_state, sink.decided);   // the prompt stays in
+    }
+    log_write(sink.log, sink.decided);
+}
+
+/// The command is over: what the stripper still holds reaches the log.
+CommandResult finish(OutputSink& sink, CommandResult result) {
+    if (sink.strip) {
+        sink.decided.clear();
+        pager_strip_release(sink.strip_state, sink.decided);
+        log_write(sink.log, sink.decided);
+    }
+    return result;
+}
 }  // namespace
 
-bool send_pager_answer(int socket, LogStream& log) {
-    return send_or_report(socket, kPagerAnswer, log);
+bool send_pager_answer(int socket, std::string_view answer, LogStream& log) {
+    return send_or_report(socket, answer, log);
 }
 
 CommandResult run_remote_command(Connection& connection, std::string_view command,
-                                 LogStream& log, const CommandLimits& limits) {
+                                 LogStream& log, const CommandSettings& settings) {
     PagerWindow window;
     PagerReplies replies;
     PagerSpin spin;
-    Deadline deadline = deadline_after(limits.limit_ms);
+    OutputSink sink{log, settings.strip_pager, {}, {}};
+    Deadline deadline = deadline_after(settings.limit_ms);
     if (!send_or_report(connection.socket, command, log)) return CommandResult::Failed;
     for (;;) {
-        int wait_ms = wait_within(deadline, limits.silence_ms);
+        int wait_ms = wait_within(deadline, settings.silence_ms);
         HostText read = read_host_text(connection, log, wait_ms);
-        if (read.status == HostRead::Silent && wait_ms != limits.silence_ms) {
-            return CommandResult::TimedOut;
+        if (read.status == HostRead::Silent && wait_ms != settings.silence_ms) {
+            return finish(sink, CommandResult::TimedOut);
         }
         if (read.status == HostRead::Silent || read.status == HostRead::Closed) {
-            return CommandResult::Done;
+            return finish(sink, CommandResult::Done);
         }
-        if (read.status == HostRead::Failed) return CommandResult::Failed;
+        if (read.status == HostRead::Failed) return finish(sink, CommandResult::Failed);
         pager_append(window, read.text);
         pager_record(replies, read.text);
-        bool prompt = pager_prompt_seen(window);
+        PagerAnswer prompt = pager_answer_for(window);
         // The host waits for the answer, so it goes out before the text is
         // written and the host prepares its next page meanwhile.
-        bool answered = prompt && pager_should_answer(replies) &&
-                        send_pager_answer(connection.socket, log);
-        log_write(log, read.text);
-        if (prompt) window.length = 0;
+        bool answered =
+            prompt != PagerAnswer::None && pager_should_answer(replies) &&
+            send_pager_answer(connection.socket, pager_answer_bytes(prompt, settings.pager_answer),
+                              log);
+        take_output(sink, read.text, prompt, answered);
+        if (prompt != PagerAnswer::None) window.length = 0;
         if (answered && pager_spin_due(spin)) {
             pager_spin_done(spin, spin_until_readable(connection.socket, kPagerSpin));
         }
         // Output that keeps coming is cut at the limit too.
-        if (deadline_passed(deadline)) return CommandResult::TimedOut;
+        if (deadline_passed(deadline)) return finish(sink, CommandResult::TimedOut);
     }
 }

@@ -5,10 +5,13 @@
 
 #include "output/log_stream.h"
 #include "telnet/connection.h"
+#include "telnet/pager.h"
 
-struct CommandLimits {
+struct CommandSettings {
     int silence_ms = kSilenceMs;   ///< this long without anything to read ends the output
     int limit_ms = -1;             ///< the whole exchange, from the send to its end; -1: none
+    PagerAnswerMode pager_answer = PagerAnswerMode::Return;
+    bool strip_pager = false;      ///< answered pager prompts and their erase stay out of the log
 };
 
 enum class CommandResult {
@@ -20,7 +23,8 @@ enum class CommandResult {
 /// Sends `command` (CR LF included) and writes everything the host sends
 /// back to the log, answering pager prompts.
 CommandResult run_remote_command(Connection& connection, std::string_view command,
-                                 LogStream& log, const CommandLimits& limits = {});
+                                 LogStream& log, const CommandSettings& settings = {});
 
-/// Answers a pager prompt with a bare carriage return (CR NUL on the wire).
-[[nodiscard]] bool send_pager_answer(int socket, LogStream& log);
+/// Sends the answer to a pager prompt (CR NUL, the telnet form of a bare
+/// carriage return, or a space).
+[[nodiscard]] bool send_pager_answer(int socket, std::string_view answer, LogStream& log);

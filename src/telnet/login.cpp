@@ -7,6 +7,13 @@
 
 namespace {
 constexpr int kNoLimit = -1;
+constexpr std::string_view kBanner = "any key to continue";
+/// A bare carriage return, in its telnet form.
+constexpr std::string_view kKey("\r\0", 2);
+
+void await_first_prompt(CollectedText& text) {
+    collect_start(text, {"ser", "ogin", "assword", kBanner});
+}
 
 bool is_first_prompt_character(char c) {
     return (c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\f';
@@ -34,7 +41,7 @@ LoginStep after_first_prompt(LoginDialogue& dialogue) {
 
 LoginDialogue login_start() {
     LoginDialogue dialogue;
-    collect_start(dialogue.text, {"ser", "ogin", "assword"});
+    await_first_prompt(dialogue.text);
     return dialogue;
 }
 
@@ -50,8 +57,15 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
                 if (is_first_prompt_character(c)) printable.push_back(c);
             }
             collect_append(collected, printable);
-            bool prompt = collect_saw_any(collected, {"ser", "ogin", "assword"});
-            return prompt ? after_first_prompt(dialogue) : LoginStep::Wait;
+            if (collect_saw_any(collected, {"ser", "ogin", "assword"})) {
+                return after_first_prompt(dialogue);
+            }
+            if (collect_saw(collected, kBanner) && dialogue.banner_keys < kMaxBannerKeys) {
+                ++dialogue.banner_keys;
+                await_first_prompt(collected);   // a banner shown again is answered again
+                return LoginStep::PressKey;
+            }
+            return LoginStep::Wait;
         }
         case LoginStage::PasswordPrompt:
             if (event == LoginEvent::Closed) return password_next(dialogue);
@@ -104,6 +118,9 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::Wait:
                 // A host that talks on and on without the awaited text.
                 if (deadline_passed(deadline)) return LoginResult::TimedOut;
+                break;
+            case LoginStep::PressKey:
+                if (!send_or_report(connection.socket, kKey, log)) return LoginResult::Failed;
                 break;
             case LoginStep::SendUser:
                 if (!send_or_report(connection.socket, std::string(user) + "\r\n", log)) {

@@ -7,6 +7,9 @@
 // "assword"; sends the password; and collects the reply until the host falls
 // silent or closes. A reply that asks for credentials again ("serid:",
 // "ser:", "ogin", "assword", but not "ast" as in "Last login") is a refusal.
+// Some switches first show a banner that waits for a key ("Press any key to
+// continue"): while the first prompt is awaited, that text is answered with a
+// carriage return, up to three times.
 
 #include <string>
 #include <string_view>
@@ -17,9 +20,13 @@
 
 enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
 
+/// Banners answered on one connection at most.
+inline constexpr int kMaxBannerKeys = 3;
+
 struct LoginDialogue {
     LoginStage stage = LoginStage::FirstPrompt;
     CollectedText text;   ///< the host's text of the current stage
+    int banner_keys = 0;  ///< "any key to continue" answered so far
 };
 
 /// What the host did in one read.
@@ -31,6 +38,7 @@ enum class LoginEvent {
 
 enum class LoginStep {
     Wait,           ///< read on
+    PressKey,       ///< a banner waits for a key: send a carriage return
     SendUser,
     SendPassword,
     Refused,        ///< the host asked for credentials again

@@ -54,7 +54,7 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(o.strict);
     EXPECT_EQ(o.report_path, "r.jsonl");
     EXPECT_FALSE(o.progress);
-    EXPECT_EQ(o.pager_answer, PagerAnswerChoice::Space);
+    EXPECT_EQ(o.pager_answer, PagerAnswerMode::Space);
     EXPECT_TRUE(o.strip_pager);
     EXPECT_EQ(o.script, "night");
 
@@ -62,5 +62,5 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_FALSE(plain.check_only || plain.until_prompt || plain.strict || plain.strip_pager);
     EXPECT_EQ(plain.timeout_s, 0);
     EXPECT_TRUE(plain.progress);
-    EXPECT_EQ(plain.pager_answer, PagerAnswerChoice::Return);
+    EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
 }

@@ -27,7 +27,7 @@ CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n"
     {
         CapturedStdout out;
         LogStream log;
-        CommandLimits limits;
+        CommandSettings limits;
         limits.silence_ms = kShortSilenceMs;
         run.result = run_remote_command(connection, command, log, limits) == CommandResult::Done ? 0 : -1;
         run.log = out.text();
