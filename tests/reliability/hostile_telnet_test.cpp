@@ -8,7 +8,7 @@
 
 #include "reliability/child_process.h"
 #include "reliability/sessions.h"
-#include "reliability/telnet_model.h"
+#include "support/telnet_model.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 
