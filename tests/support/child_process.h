@@ -35,6 +35,7 @@ struct ChildEnd {
 
 /// A running child. Standard output is collected while wait() or kill_now()
 /// runs: a program that writes more than a pipe holds before then waits.
+/// Should the calling process die first, the launcher kills the program.
 class Child {
 public:
     explicit Child(const ChildSetup& setup);
