@@ -4,7 +4,7 @@
 
 #include "fuzz_input.h"
 #include "fuzzed_host.h"
-#include "reliability/telnet_model.h"
+#include "support/telnet_model.h"
 #include "telnet/command.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "fuzz_input.h"
-#include "reliability/telnet_model.h"
+#include "support/telnet_model.h"
 #include "telnet/responder.h"
 
 namespace {

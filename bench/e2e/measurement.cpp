@@ -64,46 +64,46 @@ void run_program(const Workload& workload, const MeasureSetup& setup, const std:
         m.problem = "cannot write the script";
         return;
     }
-    m.program = run_child({setup.program, tag + ".scr"}, setup.work_dir, base + ".out",
-                          time_limit_s(workload));
+    m.program = run_child({{setup.program, tag + ".scr"}, setup.work_dir, time_limit_s(workload)});
     m.host = host.finish();
     // A log file first prints the (still empty) prompt, the login the prompt
     // it found; the end of the script adds a line feed.
     m.log_exact =
         file_holds(base + ".log", {"\r\n", "\r\n", kShellPrompt, workload.expected(), "\n"});
-    bool quiet = file_holds(base + ".out", {});
-    if (!m.program.finished) {
+    if (!m.program.problem.empty()) {
+        m.problem = "ostrel: " + m.program.problem;
+    } else if (m.program.timed_out) {
         m.problem = "ostrel did not finish in time";
-    } else if (m.program.exit_status != 0) {
-        m.problem = "ostrel exit status " + std::to_string(m.program.exit_status);
+    } else if (m.program.status != 0) {
+        m.problem = "ostrel exit status " + std::to_string(m.program.status);
     } else if (!m.host.ok) {
         m.problem = "bench host: " + m.host.failure;
     } else if (!m.log_exact) {
         m.problem = "the log differs from what the host sent";
-    } else if (!quiet) {
+    } else if (!m.program.output.empty()) {
         m.problem = "ostrel wrote to standard output";
     }
-    for (const char* suffix : {".scr", ".log", ".out"}) unlink((base + suffix).c_str());
+    for (const char* suffix : {".scr", ".log"}) unlink((base + suffix).c_str());
 }
 
 /// `buffer_size` 0 leaves the kernel's socket buffers.
-ChildResult run_raw_copy(const Workload& workload, const MeasureSetup& setup,
-                         const std::string& tag, int buffer_size, Measurement& m) {
+ChildEnd run_raw_copy(const Workload& workload, const MeasureSetup& setup, const std::string& tag,
+                      int buffer_size, Measurement& m) {
     BenchHost host(HostRole::Raw, {workload.wire, nullptr, setup.host_spins});
     if (!host.listening()) {
         m.problem = "bench host cannot listen";
         return {};
     }
     std::string base = setup.work_dir + "/" + tag;
-    ChildResult copy = run_child({setup.self, "--raw-copy", std::to_string(host.port()),
-                                  base + ".raw", std::to_string(buffer_size)},
-                                 setup.work_dir, base + ".rawout", time_limit_s(workload));
+    ChildEnd copy = run_child({{setup.self, "--raw-copy", std::to_string(host.port()),
+                                base + ".raw", std::to_string(buffer_size)},
+                               setup.work_dir, time_limit_s(workload)});
     HostReport report = host.finish();
     bool exact = file_holds(base + ".raw", {workload.wire});
-    if (!copy.finished || copy.exit_status != 0 || !report.ok || !exact) {
+    if (!copy.problem.empty() || copy.timed_out || copy.status != 0 || !report.ok || !exact) {
         m.problem = "raw copy failed";
     }
-    for (const char* suffix : {".raw", ".rawout"}) unlink((base + suffix).c_str());
+    unlink((base + ".raw").c_str());
     return copy;
 }
 }   // namespace
@@ -111,7 +111,7 @@ ChildResult run_raw_copy(const Workload& workload, const MeasureSetup& setup,
 double Measurement::active_s() const {
     // Both silences are the same wait; the host times the first one exactly.
     double silence_s = host.login_silence_s > 0 ? host.login_silence_s : kSilenceMs / 1000.0;
-    return program.wall_s - 2 * silence_s;
+    return program.wall_seconds - 2 * silence_s;
 }
 
 Measurement measure(const Workload& workload, const MeasureSetup& setup, const std::string& tag) {

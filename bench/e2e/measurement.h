@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_host.h"
-#include "child_process.h"
+#include "support/child_process.h"
 
 struct Workload {
     std::string kind;                 ///< "plain", "dense" or "paged"
@@ -21,9 +21,9 @@ struct Workload {
 };
 
 struct Measurement {
-    ChildResult program;
-    ChildResult raw;                ///< raw copy, the kernel's socket buffers
-    ChildResult raw_same_buffers;   ///< raw copy, the program's socket buffers
+    ChildEnd program;
+    ChildEnd raw;                ///< raw copy, the kernel's socket buffers
+    ChildEnd raw_same_buffers;   ///< raw copy, the program's socket buffers
     HostReport host;
     bool log_exact = false;   ///< the log holds every byte, nothing else
     std::string problem;      ///< empty when both runs went as they should

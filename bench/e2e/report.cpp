@@ -28,8 +28,13 @@ struct Figures {
 };
 
 Figures figures_of_run(const Measurement& m) {
-    return {m.active_s(),  m.program.cpu_s(),         m.program.max_rss_kib / 1024.0, m.raw.wall_s,
-            m.raw.cpu_s(), m.raw_same_buffers.wall_s, m.raw_same_buffers.cpu_s()};
+    return {m.active_s(),
+            m.program.cpu_seconds(),
+            m.program.peak_rss_kib / 1024.0,
+            m.raw.wall_seconds,
+            m.raw.cpu_seconds(),
+            m.raw_same_buffers.wall_seconds,
+            m.raw_same_buffers.cpu_seconds()};
 }
 
 /// Each figure's median over the runs, on its own.

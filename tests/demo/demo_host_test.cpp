@@ -10,7 +10,7 @@
 #include "demo/demo_host_process.h"
 #include "demo/device_texts.h"
 #include "demo/pager.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 using namespace std::string_literals;
@@ -122,7 +122,7 @@ TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
     TempDir dir;
     write_file(dir.file("demo.scr"),
                with_host(example, "HOST=127.0.0.1:2323", "HOST=" + device.host_text()));
-    ProgramRun run = run_program(ostrel_binary(), {"demo.scr"}, dir.path().string());
+    ChildEnd run = run_ostrel({"demo.scr"}, dir.path().string());
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "\r\ndemo-router#");
@@ -155,7 +155,7 @@ TEST(DemoHost, WrongPasswordIsRefused) {
     TempDir dir;
     write_file(dir.file("t.scr"), "HOST=" + device.host_text() +
                                       "\nLOGIN=operator/wrong-one\nshow version\nexit\n");
-    ProgramRun run = run_program(ostrel_binary(), {"t.scr"}, dir.path().string());
+    ChildEnd run = run_ostrel({"t.scr"}, dir.path().string());
     EXPECT_EQ(run.output, "Logon to " + device.host_text() + " failed\n\n");
     EXPECT_EQ(run.status, 0);
 }
@@ -216,7 +216,9 @@ TEST(DemoHost, RefusesAddressesOffLoopbackAndMissingCredentials) {
     cases.push_back({"--user", "u", "--password", "", "127.0.0.1:0"});
     for (const auto& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        ProgramRun run = run_program(OSTREL_DEMO_HOST_BINARY, arguments, dir.path().string(), 10);
+        std::vector<std::string> argv{OSTREL_DEMO_HOST_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildEnd run = run_child({argv, dir.path().string(), 10});
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.output, "");   // never ready

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 namespace {
@@ -54,13 +54,13 @@ private:
 
 TEST(Options, HelpAndVersion) {
     TempDir dir;
-    ProgramRun help = run_program(ostrel_binary(), {"--help"}, dir.path().string());
+    ChildEnd help = run_ostrel({"--help"}, dir.path().string());
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: ostrel scriptfile\n", 0), 0u) << help.output;
     EXPECT_NE(help.output.find("--check scriptfile"), std::string::npos);
     EXPECT_NE(help.output.find("LOGIN=user/password"), std::string::npos);
 
-    ProgramRun version = run_program(ostrel_binary(), {"--version"}, dir.path().string());
+    ChildEnd version = run_ostrel({"--version"}, dir.path().string());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("ostrel ") + OSTREL_VERSION + "\n");
 }
@@ -72,7 +72,7 @@ TEST(Options, WrongArgumentsKeepTheUsageMessage) {
         {"--help", "a.scr"}, {"--version", "x"}, {"a.scr", "--check"},
     };
     for (auto& args : wrong) {
-        ProgramRun run = run_program(ostrel_binary(), args, dir.path().string());
+        ChildEnd run = run_ostrel(args, dir.path().string());
         EXPECT_EQ(run.output, kUsage);
         EXPECT_EQ(run.status, 1);
     }
@@ -87,7 +87,7 @@ TEST(Options, CheckFindsTheScriptLikeTheRun) {
         {"run.S", "Script file run.S missing\n", 1},
     };
     for (auto& c : cases) {
-        ProgramRun run = run_program(ostrel_binary(), {"--check", c.name}, dir.path().string());
+        ChildEnd run = run_ostrel({"--check", c.name}, dir.path().string());
         EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << run.output;
         EXPECT_EQ(run.status, c.status);
     }
@@ -100,7 +100,7 @@ TEST(Options, CheckTouchesNothing) {
     write_file(dir.file("t.scr"), "HOST=" + listener.host_text() +
                                       "\nLOGIN=u/secret\nLOGFILE=logs\\out.log\nshow version\n"
                                       "HOST=no-such-host.invalid\nexit\n");
-    ProgramRun run = run_program(ostrel_binary(), {"--check", "t.scr"}, dir.path().string(), 10);
+    ChildEnd run = run_ostrel({"--check", "t.scr"}, dir.path().string(), 10);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(listener.connection_waiting());
@@ -126,7 +126,7 @@ TEST(Options, CheckExitsOneForRefusedOrOverLongLines) {
     for (auto& c : cases) {
         TempDir dir;
         write_file(dir.file("t.scr"), c.script);
-        ProgramRun run = run_program(ostrel_binary(), {"--check", "t.scr"}, dir.path().string());
+        ChildEnd run = run_ostrel({"--check", "t.scr"}, dir.path().string());
         EXPECT_EQ(run.status, c.status) << run.output;
     }
 }
@@ -134,7 +134,7 @@ TEST(Options, CheckExitsOneForRefusedOrOverLongLines) {
 TEST(Options, ScriptNamedLikeAnOptionStillRunsByPath) {
     TempDir dir;
     write_file(dir.file("--help.scr"), "LOGFILE=out.log\n");
-    ProgramRun run = run_program(ostrel_binary(), {"./--help"}, dir.path().string());
+    ChildEnd run = run_ostrel({"./--help"}, dir.path().string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(dir.file("out.log")), "\r\n\n");
 }
@@ -149,8 +149,7 @@ TEST(Options, ExamplesPassTheCheck) {
     for (const auto& entry : std::filesystem::directory_iterator(examples)) {
         if (entry.path().extension() != ".scr") continue;
         ++checked;
-        ProgramRun run = run_program(ostrel_binary(), {"--check", entry.path().string()},
-                                     examples.string());
+        ChildEnd run = run_ostrel({"--check", entry.path().string()}, examples.string());
         SCOPED_TRACE(entry.path().filename().string());
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find(": warning: "), std::string::npos) << run.output;

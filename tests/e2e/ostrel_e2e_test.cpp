@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/fake_host.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 
 using namespace std::string_literals;
@@ -11,11 +11,6 @@ using namespace std::string_literals;
 namespace {
 const std::string kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
 const std::string kAnswer("\r\0", 2);
-
-ProgramRun run_script_text(TempDir& dir, const std::string& script) {
-    write_file(dir.file("t.scr"), script);
-    return run_program(ostrel_binary(), {"t.scr"}, dir.path().string());
-}
 }  // namespace
 
 TEST(StartUp, ArgumentsAndScriptFile) {
@@ -27,7 +22,7 @@ TEST(StartUp, ArgumentsAndScriptFile) {
         {{"run.S"}, "Script file run.S missing\n", 1},
     };
     for (auto& c : cases) {
-        ProgramRun run = run_program(ostrel_binary(), c.args, dir.path().string());
+        ChildEnd run = run_ostrel(c.args, dir.path().string());
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.status, c.status);
     }
@@ -36,7 +31,7 @@ TEST(StartUp, ArgumentsAndScriptFile) {
 TEST(StartUp, EmptyAndCommentOnlyScripts) {
     for (std::string script : {"", "# only a comment\n\n   # note\n\t\n#HOST=127.0.0.1\n"}) {
         TempDir dir;
-        ProgramRun run = run_script_text(dir, script);
+        ChildEnd run = run_script_file(dir.path().string(), script);
         EXPECT_EQ(run.output, "\n");
         EXPECT_EQ(run.status, 0);
     }
@@ -45,7 +40,7 @@ TEST(StartUp, EmptyAndCommentOnlyScripts) {
 TEST(StartUp, NameIsCompletedWithScr) {
     TempDir dir;
     write_file(dir.file("daily.scr"), "LOGFILE=out.log\n");
-    ProgramRun run = run_program(ostrel_binary(), {"daily"}, dir.path().string());
+    ChildEnd run = run_ostrel({"daily"}, dir.path().string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(read_file(dir.file("out.log")), "\r\n\n");
@@ -58,7 +53,8 @@ TEST(EndToEnd, ConnectionFailureGoesOn) {
         closed_host = host.host_text();
     }
     TempDir dir;
-    ProgramRun run = run_script_text(dir, "HOST=" + closed_host + "\nLOGIN=u/p\nls\nexit\n");
+    ChildEnd run =
+        run_script_file(dir.path().string(), "HOST=" + closed_host + "\nLOGIN=u/p\nls\nexit\n");
     EXPECT_EQ(run.output, "Connect failure\nUnable to connect to " + closed_host + "\n\n");
     EXPECT_EQ(run.status, 0);
 }
@@ -73,9 +69,10 @@ TEST(EndToEnd, FullScriptWithPagedCommandAndLogFile) {
                     send("\r          \rinterface eth0\r\n\0end\r\nrouter# "s),
                     expect("exit" + kLogout), send("exit\r\n"), half_close()}});
     TempDir dir;
-    ProgramRun run = run_script_text(dir, "# nightly\nHOST=" + host.host_text() +
-                                              "\nLOGIN=admin/s3cret\nLOGFILE=logs\\router.log\n"
-                                              "show running-config\nexit\n");
+    ChildEnd run = run_script_file(dir.path().string(),
+                                   "# nightly\nHOST=" + host.host_text() +
+                                       "\nLOGIN=admin/s3cret\nLOGFILE=logs\\router.log\n"
+                                       "show running-config\nexit\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(host.failure(), "");
     EXPECT_EQ(host.received()[0], "\xff\xf1\xff\xfb\x01\xff\xfd\x03" "admin\r\ns3cret\r\n"
@@ -97,7 +94,7 @@ TEST(EndToEnd, DefaultPortTwentyThree) {
                   "127.88.23.1", 23);
     if (!host.listening()) GTEST_SKIP() << "cannot listen on port 23 (needs root)";
     TempDir dir;
-    ProgramRun run = run_script_text(dir, "HOST=127.88.23.1\nLOGIN=u/p\n");
+    ChildEnd run = run_script_file(dir.path().string(), "HOST=127.88.23.1\nLOGIN=u/p\n");
     EXPECT_EQ(run.output, "\r\nhost$ \n");
     EXPECT_EQ(host.received()[0], "\xff\xf1u\r\np\r\n" + kLogout);
 }

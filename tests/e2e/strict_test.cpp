@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 namespace {
@@ -21,7 +21,7 @@ int status_of(const std::string& script, const std::vector<std::string>& options
     write_file(dir.file("t.scr"), script);
     std::vector<std::string> args = options;
     args.push_back("t.scr");
-    ProgramRun run = run_program(ostrel_binary(), args, dir.path().string(), 40);
+    ChildEnd run = run_ostrel(args, dir.path().string(), 40);
     if (output) *output = run.output;
     return run.status;
 }

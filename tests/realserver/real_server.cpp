@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/run_program.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -130,12 +130,12 @@ std::string server_missing(ServerKind kind) {
     if (kind == ServerKind::Busybox) {
         // The plain busybox package has no telnetd applet.
         if (!executable(kBusybox) ||
-            run_program(kBusybox, {"--list"}, "/", 10).output.find("\ntelnetd\n") == std::string::npos)
+            run_child({{kBusybox, "--list"}, "/", 10}).output.find("\ntelnetd\n") == std::string::npos)
             return "busybox telnetd missing (Debian package busybox-static)";
         return "";
     }
     if (!executable(kTelnetd) ||
-        run_program(kTelnetd, {"--version"}, "/", 10).output.find("GNU inetutils") == std::string::npos)
+        run_child({{kTelnetd, "--version"}, "/", 10}).output.find("GNU inetutils") == std::string::npos)
         return "GNU inetutils telnetd missing (Debian package inetutils-telnetd)";
     if (!executable(kInetd)) return "inetd missing (Debian package openbsd-inetd)";
     if (current_user_name().empty()) return "the current user has no name for inetd.conf";

@@ -10,7 +10,7 @@
 #include <ostream>
 
 #include "real_server.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 #include "terminal_view.h"
 
@@ -22,16 +22,16 @@ namespace {
 // Above the longest case (about 40 s), below ctest's limit for a test.
 const int kRunLimitSeconds = 90;
 
-ProgramRun run_job(const TempDir& dir, const std::string& script) {
+ChildEnd run_job(const TempDir& dir, const std::string& script) {
     write_file(dir.file("job.scr"), script);
-    return run_program(ostrel_binary(), {"job.scr"}, dir.path().string(), kRunLimitSeconds);
+    return run_ostrel({"job.scr"}, dir.path().string(), kRunLimitSeconds);
 }
 
 std::string login_lines(const RealServer& server, const std::string& password = kServerPassword) {
     return "HOST=" + server.host_text() + "\nLOGIN=" + kServerUser + "/" + password + "\n";
 }
 
-void expect_ran_to_its_end(const ProgramRun& run) {
+void expect_ran_to_its_end(const ChildEnd& run) {
     EXPECT_FALSE(run.timed_out) << "ostrel did not end within " << kRunLimitSeconds << " s";
     EXPECT_EQ(run.status, 0);
 }
@@ -105,13 +105,13 @@ protected:
 };
 
 TEST_P(RealServerTest, LogsInRunsCommandsAndLogsOut) {
-    ProgramRun run = run_job(dir_, login_lines(*server_) +
-                                       "echo one two three\n"
-                                       "uname -s\n"
-                                       "printf 'alpha\\nbeta\\ngamma\\n'\n"
-                                       "printf 'name\\tvalue\\n'\n"
-                                       "pwd\n"
-                                       "exit\n");
+    ChildEnd run = run_job(dir_, login_lines(*server_) +
+                                     "echo one two three\n"
+                                     "uname -s\n"
+                                     "printf 'alpha\\nbeta\\ngamma\\n'\n"
+                                     "printf 'name\\tvalue\\n'\n"
+                                     "pwd\n"
+                                     "exit\n");
     expect_ran_to_its_end(run);
     Screen expected{server_->prompt()};
     expected.command("echo one two three", {"one two three"})
@@ -125,9 +125,9 @@ TEST_P(RealServerTest, LogsInRunsCommandsAndLogsOut) {
 }
 
 TEST_P(RealServerTest, WrongPasswordIsReportedAndLaterCommandsSkipped) {
-    ProgramRun run = run_job(dir_, login_lines(*server_, "not-the-password") +
-                                       "echo never sent\n"
-                                       "exit\n");
+    ChildEnd run = run_job(dir_, login_lines(*server_, "not-the-password") +
+                                     "echo never sent\n"
+                                     "exit\n");
     expect_ran_to_its_end(run);
     EXPECT_EQ(run.output, "Logon to " + server_->host_text() + " failed\n\n");
     // A command sent after the refusal would have been taken for a user name.
@@ -144,11 +144,11 @@ TEST_P(RealServerTest, PagedFileArrivesWhole) {
     }
     write_file(dir_.file("paged.txt"), file);
     // At the end of the file this pager waits for a key; "q" leaves it.
-    ProgramRun run = run_job(dir_, login_lines(*server_) +
-                                       "more paged.txt\n"
-                                       "q\n"
-                                       "echo pager done\n"
-                                       "exit\n");
+    ChildEnd run = run_job(dir_, login_lines(*server_) +
+                                     "more paged.txt\n"
+                                     "q\n"
+                                     "echo pager done\n"
+                                     "exit\n");
     expect_ran_to_its_end(run);
     std::vector<std::string> screen = terminal_lines(run.output);
     EXPECT_EQ(first_difference(lines_where(screen, [](const std::string& line) {
@@ -163,9 +163,9 @@ TEST_P(RealServerTest, PagedFileArrivesWhole) {
 TEST_P(RealServerTest, PipedPagerThatRepeatsItselfAtTheEnd) {
     // Without -e, more at the end of piped input redraws its prompt after
     // every key: the answers must stop for the command to end by silence.
-    ProgramRun run = run_job(dir_, login_lines(*server_) +
-                                       "seq 1 300 | more\n"
-                                       "exit\n");
+    ChildEnd run = run_job(dir_, login_lines(*server_) +
+                                     "seq 1 300 | more\n"
+                                     "exit\n");
     expect_ran_to_its_end(run);
     EXPECT_EQ(first_difference(lines_where(terminal_lines(run.output), all_digits), numbers(1, 300)), "");
     EXPECT_GT(count_occurrences(run.output, "(END)"), 0u);
@@ -173,7 +173,7 @@ TEST_P(RealServerTest, PipedPagerThatRepeatsItselfAtTheEnd) {
 }
 
 TEST_P(RealServerTest, TwoHundredThousandLinesInOrder) {
-    ProgramRun run = run_job(dir_, login_lines(*server_) + "seq 1 200000\nexit\n");
+    ChildEnd run = run_job(dir_, login_lines(*server_) + "seq 1 200000\nexit\n");
     expect_ran_to_its_end(run);
     Screen expected{server_->prompt()};
     expected.command("seq 1 200000", numbers(1, 200000));
@@ -196,13 +196,13 @@ TEST(RealServers, OneScriptVisitsBothWithALogEach) {
     RealServer b(ServerKind::Inetutils, dir.path().string());
     ASSERT_EQ(a.failure(), "");
     ASSERT_EQ(b.failure(), "");
-    ProgramRun run = run_job(dir, "LOGFILE=logs\\a.log\n" + login_lines(a) +
-                                      "echo \"server: $SERVER_ROLE\"\n"
-                                      "seq 1 3\n"
-                                      "exit\n"
-                                      "LOGFILE=logs\\b.log\n" + login_lines(b) +
-                                      "echo \"server: $SERVER_ROLE\"\n"
-                                      "seq 4 6\n");
+    ChildEnd run = run_job(dir, "LOGFILE=logs\\a.log\n" + login_lines(a) +
+                                    "echo \"server: $SERVER_ROLE\"\n"
+                                    "seq 1 3\n"
+                                    "exit\n"
+                                    "LOGFILE=logs\\b.log\n" + login_lines(b) +
+                                    "echo \"server: $SERVER_ROLE\"\n"
+                                    "seq 4 6\n");
     expect_ran_to_its_end(run);
     EXPECT_EQ(run.output, "");
     // A new log starts with a line end and the prompt of the last good login:

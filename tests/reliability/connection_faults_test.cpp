@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "reliability/child_process.h"
 #include "reliability/sessions.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 
@@ -86,11 +86,10 @@ TEST_P(HostGoesAway, KeepsWhatArrivedAndGoesOnWithTheNextHost) {
     FakeHost faulty({c.host});
     FakeHost good({good_host()});
     TempDir dir;
-    std::string output;
     ChildEnd end = run_script_file(dir.path().string(),
                                    "HOST=" + faulty.host_text() + "\nLOGIN=u/p\nls\nexit\n" +
-                                       good_host_lines(good.host_text()),
-                                   output);
+                                       good_host_lines(good.host_text()));
+    const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     std::vector<std::string> expected;
     for (const std::string& log : c.logs) {
@@ -103,7 +102,7 @@ TEST_P(HostGoesAway, KeepsWhatArrivedAndGoesOnWithTheNextHost) {
     EXPECT_EQ(faulty.failure(), "");
     // No wait beyond the program's own timers: this host's, the good host's
     // two, and a margin far below one more silence.
-    EXPECT_LT(end.seconds, (c.silences + 2) * kSilenceSeconds + 3);
+    EXPECT_LT(end.wall_seconds, (c.silences + 2) * kSilenceSeconds + 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, HostGoesAway, testing::ValuesIn(kCases),
@@ -115,10 +114,9 @@ TEST(ClosedPeer, WritesToAClosedConnectionNeverKillTheProcess) {
     host.push_back(hangup());
     FakeHost gone({host});
     TempDir dir;
-    std::string output;
     ChildEnd end = run_script_file(
-        dir.path().string(), "HOST=" + gone.host_text() + "\nLOGIN=u/p\nls\nls -l\nuptime\nexit\n",
-        output);
+        dir.path().string(), "HOST=" + gone.host_text() + "\nLOGIN=u/p\nls\nls -l\nuptime\nexit\n");
+    const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     // The reset that the first send draws may come in only after the second.
     const std::string failed_uptime = "Send error\nUnable to process uptime\r\n\n\n";
@@ -133,8 +131,9 @@ TEST(ClosedPeer, StandardOutputWithoutReaderNeverKillsTheProcess) {
     FakeHost good({good_host()});
     TempDir dir;
     write_file(dir.file("t.scr"), good_host_lines(good.host_text()));
-    Child child({dir.path().string(), {"t.scr"}, /*stdout_reader_gone=*/true});
-    ChildEnd end = child.wait();
+    ChildEnd end = run_child({.argv = {ostrel_binary(), "t.scr"},
+                              .directory = dir.path().string(),
+                              .stdout_reader_gone = true});
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(good.received()[0], kGoodHostReceived);   // the session ran to its end
 }

@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "reliability/child_process.h"
 #include "reliability/raw_host.h"
 #include "reliability/sessions.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 
@@ -57,12 +57,11 @@ TEST(Flood, HundredMegabytesWithoutPromptThenHugeOutputStayBounded) {
                                        expect("exit" + kLogout), hangup()});
     FakeHost verbose({talkative});
     TempDir dir;
-    std::string output;
     ChildEnd end = run_script_file(dir.path().string(),
                                    "HOST=" + silent.host_text() + "\nLOGIN=u/p\n"
                                    "HOST=" + verbose.host_text() + "\nLOGIN=u/p\n"
-                                   "LOGFILE=big.log\ncat big\nexit\n",
-                                   output);
+                                   "LOGFILE=big.log\ncat big\nexit\n");
+    const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(output, "Send error\nLogon to " + silent.host_text() + " failed\n\r\nbig$ ");
     std::string log = read_file(dir.file("big.log"));
@@ -70,11 +69,11 @@ TEST(Flood, HundredMegabytesWithoutPromptThenHugeOutputStayBounded) {
     EXPECT_EQ(log.size(), sent.size());
     EXPECT_TRUE(log == sent) << "the log differs from what the host sent";
     if (!kProgramIsSanitized) {
-        EXPECT_LT(end.peak_rss_kb, kMemoryBoundKb);
+        EXPECT_LT(end.peak_rss_kib, kMemoryBoundKb);
     }
     EXPECT_EQ(silent.failure(), "");
     EXPECT_EQ(verbose.failure(), "");
-    RecordProperty("peak_rss_kb", std::to_string(end.peak_rss_kb));
+    RecordProperty("peak_rss_kb", std::to_string(end.peak_rss_kib));
 }
 
 TEST(Flood, NegotiationFromAHostThatNeverReadsCannotHang) {
@@ -90,11 +89,11 @@ TEST(Flood, NegotiationFromAHostThatNeverReadsCannotHang) {
     });
     FakeHost good({good_host()});
     TempDir dir;
-    std::string output;
     ChildEnd end = run_script_file(dir.path().string(),
                                    good_host_lines(good.host_text()) + "HOST=" + deaf.host_text() +
                                        "\nLOGIN=u/p\nLOGFILE=after.log\n",
-                                   output, 90);
+                                   90);
+    const std::string& output = end.output;
     deaf.join();
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(good.received()[0], kGoodHostReceived);
@@ -103,5 +102,5 @@ TEST(Flood, NegotiationFromAHostThatNeverReadsCannotHang) {
     EXPECT_TRUE(output.ends_with("Logon to " + deaf.host_text() + " failed\n")) << output.substr(0, 300);
     EXPECT_EQ(read_file(dir.file("after.log")), "\r\ngood$ \n");   // the script went on
     // The good host's two silences, a few stuck sends of a silence each, and a margin.
-    EXPECT_LT(end.seconds, 5 * kSilenceSeconds + 4);
+    EXPECT_LT(end.wall_seconds, 5 * kSilenceSeconds + 4);
 }

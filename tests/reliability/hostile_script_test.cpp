@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 
@@ -64,21 +64,18 @@ std::string junk_script(int& too_long) {
 TEST(HostileScript, MillionLinesOfJunkRunToTheEnd) {
     TempDir dir;
     int too_long = 0;
-    // Written and dropped before the run: a child's peak memory counts the
-    // test process it was forked from.
     write_file(dir.file("t.scr"), junk_script(too_long));
-    Child child({dir.path().string(), {"t.scr"}});
-    ChildEnd end = child.wait();
-    std::string output = child.output();
+    ChildEnd end = run_ostrel({"t.scr"}, dir.path().string());
+    const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     std::string expected;
     for (int i = 0; i < too_long; ++i) expected += kTooLong;
     EXPECT_EQ(output, expected);
     EXPECT_EQ(read_file(dir.file("last.log")), "\r\n\n");
     if (!kProgramIsSanitized) {
-        EXPECT_LT(end.peak_rss_kb, 16 * 1024) << "the script is read, not held";
+        EXPECT_LT(end.peak_rss_kib, 16 * 1024) << "the script is read, not held";
     }
-    RecordProperty("peak_rss_kb", std::to_string(end.peak_rss_kb));
+    RecordProperty("peak_rss_kb", std::to_string(end.peak_rss_kib));
 }
 
 TEST(HostileScript, ThousandsOfHostsAndLogFilesLeakNoDescriptor) {
@@ -95,12 +92,11 @@ TEST(HostileScript, ThousandsOfHostsAndLogFilesLeakNoDescriptor) {
     for (int i = 0; i < 2000; ++i) script += "LOGFILE=run.log\nHOST=" + closed + "\n";
     TempDir dir;
     write_file(dir.file("t.scr"), script);
-    ChildSetup setup{dir.path().string(), {"t.scr"}};
-    setup.open_files_limit = 32;
-    Child child(setup);
-    ChildEnd end = child.wait();
+    ChildEnd end = run_child({.argv = {ostrel_binary(), "t.scr"},
+                              .directory = dir.path().string(),
+                              .open_files_limit = 32});
     EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(child.output(), "");
+    EXPECT_EQ(end.output, "");
     EXPECT_EQ(read_file(dir.file("run.log")), "\r\nConnect failure\nUnable to connect to " + closed + "\n\n");
     EXPECT_EQ(open.failure(), "");
 }

@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "reliability/child_process.h"
 #include "reliability/sessions.h"
-#include "reliability/telnet_model.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
+#include "support/telnet_model.h"
 #include "support/test_files.h"
 
 using namespace sessions;
@@ -57,7 +57,8 @@ CatRun cat_session(Dialogue login, const std::vector<std::string>& pieces) {
     TempDir dir;
     CatRun run;
     run.end = run_script_file(dir.path().string(),
-                              "HOST=" + fake.host_text() + "\nLOGIN=u/p\ncat\nexit\n", run.output);
+                              "HOST=" + fake.host_text() + "\nLOGIN=u/p\ncat\nexit\n");
+    run.output = run.end.output;
     run.received = fake.received()[0];
     run.failure = fake.failure();
     return run;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "reliability/child_process.h"
 #include "reliability/sessions.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 
@@ -54,15 +54,16 @@ TEST_P(LogFileRefusesWrites, ReportedOnceAndTheRestGoesOnOnStandardOutput) {
     TempDir dir;
     write_file(dir.file("t.scr"),
                "HOST=" + fake.host_text() + "\nLOGIN=u/p\nLOGFILE=" + c.path + "\ncat\nexit\n");
-    Child child({dir.path().string(), {"t.scr"}, false, c.file_size_limit});
-    ChildEnd end = child.wait();
+    ChildEnd end = run_child({.argv = {ostrel_binary(), "t.scr"},
+                              .directory = dir.path().string(),
+                              .file_size_limit = c.file_size_limit});
     EXPECT_EQ(end.status, 0);
 
     // Standard output: the login prompt, the one report, then the rest of
     // the log from the first byte the file refused.
     const std::string whole_log = "\r\nhost$ " + output + "host$ \n";
     const std::string report = "Unable to write file " + c.path + "\n";
-    std::string out = child.output();
+    const std::string& out = end.output;
     ASSERT_TRUE(out.starts_with("\r\nhost$ " + report)) << out;
     std::string rest = out.substr(8 + report.size());
     EXPECT_EQ(rest.find("Unable to write"), std::string::npos) << "reported more than once";
@@ -95,7 +96,7 @@ TEST(KilledProgram, LogHoldsEveryByteReceivedBeforeTheKill) {
     TempDir dir;
     write_file(dir.file("t.scr"),
                "HOST=" + fake.host_text() + "\nLOGIN=u/p\nLOGFILE=run.log\ntail -f messages\nexit\n");
-    Child child({dir.path().string(), {"t.scr"}});
+    Child child({.argv = {ostrel_binary(), "t.scr"}, .directory = dir.path().string()});
     const std::string expected = "\r\nhost$ " + output + "and a last line without its end";
 
     // Nothing is held back in a buffer: what arrived is in the file while the

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reliability/child_process.h"
 #include "reliability/sessions.h"
+#include "support/child_process.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 
@@ -29,7 +29,6 @@ TEST(Password, NeverWrittenByTheProgram) {
     }
     const std::string login = "LOGIN=admin/" + password + "\n";
     TempDir dir;
-    std::string output;
     ChildEnd end = run_script_file(
         dir.path().string(),
         "HOST=" + echoing.host_text() + "\n" + login + "LOGFILE=session.log\n"
@@ -37,8 +36,8 @@ TEST(Password, NeverWrittenByTheProgram) {
         "HOST=" + refusing.host_text() + "\n" + login +
         "LOGIN=" + password + "\n" +                                  // no "/"
         "LOGIN=admin/" + password + std::string(300, '!') + "\n" +   // over-long
-        "HOST=" + closed + "\n" + login,                             // not connected
-        output);
+        "HOST=" + closed + "\n" + login);                            // not connected
+    const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(output, "\r\nA$ ");
     const std::string command_output = "echo " + password + "\r\n" + password + "\r\nA$ ";
