@@ -79,13 +79,19 @@ void set_timeouts(int fd) {
 }
 }   // namespace
 
-BenchHost::BenchHost(HostRole role, HostOutput output) : role_(role), output_(output) {
+BenchHost::BenchHost(HostRole role, HostOutput output, const char* listen_address,
+                     std::uint16_t listen_port)
+    : role_(role), output_(output) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(listen_port);
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    int on = 1;
+    // A fixed port is taken again at once by the next run.
+    if (fd >= 0 && listen_port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd < 0 || inet_pton(AF_INET, listen_address, &address.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(fd, 1) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (fd >= 0) close(fd);

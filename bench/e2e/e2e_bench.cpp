@@ -7,6 +7,10 @@
 //   ostrel_e2e_bench --smoke    small sizes, all workloads at once, every byte
 //                               checked, no timing goals (about 10 s)
 //
+// For bench/long_link, which runs the two ends in different namespaces:
+//   ostrel_e2e_bench --serve telnet|raw SIZE ADDRESS PORT
+//   ostrel_e2e_bench --raw-copy ADDRESS PORT PATH BUFFER_SIZE   (0: the kernel's)
+//
 // Exit status: 0 when every run went through and every byte arrived; 1
 // otherwise, or with --check-goals when a goal is missed; 2 for bad usage.
 
@@ -24,6 +28,7 @@
 #include "measurement.h"
 #include "raw_copy.h"
 #include "report.h"
+#include "serve.h"
 #include "workload.h"
 
 namespace {
@@ -147,9 +152,16 @@ Result run_workload(const Workload& workload, const MeasureSetup& setup, int run
 }   // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--raw-copy") == 0) {
-        return raw_copy(static_cast<std::uint16_t>(std::atoi(argv[2])), argv[3],
-                        std::atoi(argv[4]));
+    if (argc == 6 && std::strcmp(argv[1], "--raw-copy") == 0) {
+        return raw_copy(argv[2], static_cast<std::uint16_t>(std::atoi(argv[3])), argv[4],
+                        std::atoi(argv[5]));
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--serve") == 0) {
+        std::size_t size;
+        std::string role = argv[2];
+        if ((role != "telnet" && role != "raw") || !parse_size(argv[3], size)) return 2;
+        return serve_once(role == "raw" ? HostRole::Raw : HostRole::Telnet, size, argv[4],
+                          static_cast<std::uint16_t>(std::atoi(argv[5])));
     }
     Options options;
     if (!parse_options(argc, argv, options)) {

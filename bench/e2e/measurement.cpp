@@ -96,8 +96,9 @@ ChildResult run_raw_copy(const Workload& workload, const MeasureSetup& setup,
         return {};
     }
     std::string base = setup.work_dir + "/" + tag;
-    ChildResult copy = run_child({setup.self, "--raw-copy", std::to_string(host.port()),
-                                  base + ".raw", std::to_string(buffer_size)},
+    ChildResult copy = run_child({setup.self, "--raw-copy", kLoopback,
+                                  std::to_string(host.port()), base + ".raw",
+                                  std::to_string(buffer_size)},
                                  setup.work_dir, base + ".rawout", time_limit_s(workload));
     HostReport report = host.finish();
     bool exact = file_holds(base + ".raw", {workload.wire});
