@@ -99,8 +99,9 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
         std::printf("\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
                     "--until-prompt yet\n", kUntilPromptGoalS);
     } else if (until_prompt.problem.empty()) {
-        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s\n", kUntilPromptGoalS,
-                    until_prompt.program.wall_s);
+        double wall_s = until_prompt.program.wall_s;
+        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS,
+                    wall_s, wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
     }
     return all_ok ? 0 : 1;
 }

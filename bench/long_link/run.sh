@@ -44,16 +44,18 @@ readonly delay_ms=25 capped_buffer=65536 time_limit_s=240
 readonly ns_host=ostrel-ll-host-$$ ns_client=ostrel-ll-client-$$
 work=$(mktemp -d /tmp/ostrel-long-link.XXXXXX)
 daemon_pids=()
+host_pid=
 link_kind=
 
 cleanup() {
   local pid
-  for pid in "${daemon_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in $host_pid "${daemon_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   ip netns del "$ns_host" 2>/dev/null || true
   ip netns del "$ns_client" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 in_host() { ip netns exec "$ns_host" "$@"; }
 in_client() { ip netns exec "$ns_client" "$@"; }
@@ -139,6 +141,7 @@ run_client() {
 finish_host() {
   host_status=0
   wait "$host_pid" || host_status=$?
+  host_pid=
   host_report=$(cat "$work/host.out")
 }
 
