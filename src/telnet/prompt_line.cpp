@@ -59,12 +59,45 @@ std::string_view without_leading_bracket(std::string_view text) {
     return text;
 }
 
-/// `visible` (no control sequences) ends, trailing blanks aside, like a prompt.
-bool visible_ends_like_prompt(std::string_view visible) {
-    while (!visible.empty() && is_blank(visible.back())) visible.remove_suffix(1);
+bool is_prompt_end(char c) {
     constexpr std::string_view kPromptEnds = "#>$%]";
-    return !visible.empty() && kPromptEnds.find(visible.back()) != std::string_view::npos;
+    return kPromptEnds.find(c) != std::string_view::npos;
 }
+
+/// Where the text after the last CR or LF starts. memrchr twice, the second
+/// time only over what follows the last LF, so a read is searched at most once.
+std::size_t last_line_start(std::string_view text) {
+    const char* begin = text.data();
+    const void* lf = text.empty() ? nullptr : memrchr(begin, '\n', text.size());
+    std::size_t after_lf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1
+                              : 0;
+    const void* cr = after_lf == text.size()
+                         ? nullptr
+                         : memrchr(begin + after_lf, '\r', text.size() - after_lf);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) + 1 : after_lf;
+}
+
+/// The visible characters of a line as far as a prompt line can reach, and
+/// its last visible character that is not a blank; no allocation, as the
+/// watch asks after every read.
+struct VisibleLine {
+    char text[kMaxPromptLine];
+    std::size_t length = 0;   ///< all visible characters, also those not kept
+    char last_non_blank = '\0';
+    bool unfinished = false;  ///< ends inside a control sequence
+
+    explicit VisibleLine(std::string_view line) {
+        Scan end = scan_visible(line, [this](char c) {
+            if (length < kMaxPromptLine) text[length] = c;
+            ++length;
+            if (!is_blank(c)) last_non_blank = c;
+        });
+        unfinished = end != Scan::Text;
+    }
+    std::string_view kept() const {
+        return {text, length < kMaxPromptLine ? length : kMaxPromptLine};
+    }
+};
 }  // namespace
 
 std::string without_control_sequences(std::string_view text) {
@@ -78,10 +111,7 @@ bool ends_inside_control_sequence(std::string_view text) {
     return scan_visible(text, [](char) {}) != Scan::Text;
 }
 
-std::string_view last_line(std::string_view text) {
-    std::size_t end = text.find_last_of("\r\n");
-    return end == std::string_view::npos ? text : text.substr(end + 1);
-}
+std::string_view last_line(std::string_view text) { return text.substr(last_line_start(text)); }
 
 std::string prompt_name(std::string_view kept_prompt) {
     std::string visible = without_control_sequences(last_line(kept_prompt));
@@ -92,21 +122,22 @@ std::string prompt_name(std::string_view kept_prompt) {
 }
 
 bool is_prompt_line(std::string_view line, std::string_view name) {
-    if (name.empty() || ends_inside_control_sequence(line)) return false;
-    std::string visible = without_control_sequences(line);
-    if (visible.size() > kMaxPromptLine) return false;
-    return without_leading_bracket(visible).starts_with(name) && visible_ends_like_prompt(visible);
+    if (name.empty()) return false;
+    VisibleLine visible(line);
+    return !visible.unfinished && visible.length <= kMaxPromptLine &&
+           without_leading_bracket(visible.kept()).starts_with(name) &&
+           is_prompt_end(visible.last_non_blank);
 }
 
 bool ends_like_prompt(std::string_view line) {
-    if (ends_inside_control_sequence(line)) return false;
-    return visible_ends_like_prompt(without_control_sequences(line));
+    VisibleLine visible(line);
+    return !visible.unfinished && is_prompt_end(visible.last_non_blank);
 }
 
 void prompt_watch_feed(PromptWatch& watch, std::string_view data) {
-    std::size_t end = data.find_last_of("\r\n");
-    if (end != std::string_view::npos) {
-        data.remove_prefix(end + 1);
+    std::size_t start = last_line_start(data);
+    if (start > 0) {
+        data.remove_prefix(start);
         watch.length = 0;
         watch.overlong = false;
     }
