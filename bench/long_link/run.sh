@@ -131,15 +131,19 @@ start_host() {   # ROLE
 run_client() {
   in_client "$launcher" "$time_limit_s" "$@" </dev/null >"$work/client.out" 2>&1 \
     3>"$work/launch.report"
-  local finished
-  read -r _ finished exit_status wall user system _ < <(grep '^finished' "$work/launch.report")
+  local finished=0
+  exit_status=launch wall=- user=0 system=0
+  read -r _ finished exit_status wall user system _ < <(grep '^finished' "$work/launch.report") ||
+    true
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
   ((finished)) || exit_status=timeout
 }
 
-# Waits for the bench host; sets host_status and host_report.
+# Waits for the bench host (stopped at once when the client failed); sets
+# host_status and host_report.
 finish_host() {
   host_status=0
+  [[ $exit_status == 0 ]] || kill "$host_pid" 2>/dev/null || true
   wait "$host_pid" || host_status=$?
   host_pid=
   host_report=$(cat "$work/host.out")
@@ -174,7 +178,7 @@ measure_raw() {   # LABEL BUFFER_SIZE
   elif ! cmp -s "$work/copy" "$expected"; then
     status="failed: the copy differs"
   fi
-  payload=$(stat -c %s "$work/copy")
+  payload=$(stat -c %s "$work/copy" 2>/dev/null || echo 0)
   report "$1" "$wall" "$status"
   rm -f "$work/copy"
 }
@@ -192,7 +196,9 @@ measure_program() {   # PROGRAM
   # The log: "\r\n", then "\r\n" and the prompt "host$ ", the output, "\n".
   if [[ $exit_status != 0 || $host_status != 0 ]]; then
     status="failed (ostrel $exit_status, host: $host_report)"
-  elif (($(stat -c %s "$log") != $(stat -c %s "$expected") + 11)) ||
+  elif [[ ! -s $expected ]]; then
+    status="failed: no raw copy went through to compare the log with"
+  elif [[ ! -f $log ]] || (($(stat -c %s "$log") != $(stat -c %s "$expected") + 11)) ||
        ! cmp -s -i 10:0 "$log" "$expected" -n "$(stat -c %s "$expected")"; then
     mkdir -p "$build/bench/work"
     cp "$log" "$build/bench/work/long-link-failed.log"
@@ -200,7 +206,7 @@ measure_program() {   # PROGRAM
   else
     seconds=$(awk -v t="${host_report##* }" 'BEGIN { printf "%.3f", t - 5 }')
   fi
-  payload=$(stat -c %s "$expected")
+  payload=$(stat -c %s "$expected" 2>/dev/null || echo 0)
   report "ostrel $1" "$seconds" "$status"
   rm -f "$log"
 }
