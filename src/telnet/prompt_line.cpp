@@ -141,7 +141,7 @@ void prompt_watch_feed(PromptWatch& watch, std::string_view data) {
         watch.length = 0;
         watch.overlong = false;
     }
-    if (watch.overlong) return;
+    if (watch.overlong || data.empty()) return;
     if (watch.length + data.size() > kMaxWatchedLine) {
         watch.overlong = true;
         watch.length = 0;
