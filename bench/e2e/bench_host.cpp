@@ -13,79 +13,22 @@
 #include <cerrno>
 #include <chrono>
 
+#include "host_io.h"
 #include "workload.h"
 
-namespace {
-constexpr int kIoTimeoutSeconds = 60;
-constexpr auto kSpinLimit = std::chrono::milliseconds(100);
-constexpr std::string_view kLogout = "exit\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
-constexpr std::string_view kPagerAnswer("\r\0", 2);
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// `spin`: when the socket is full, try again at once instead of sleeping
-/// (for up to kSpinLimit each time).
-bool send_all(int fd, std::string_view data, bool spin = false) {
-    auto spin_until = std::chrono::steady_clock::now() + kSpinLimit;
-    while (!data.empty()) {
-        bool spinning = spin && std::chrono::steady_clock::now() < spin_until;
-        ssize_t n =
-            send(fd, data.data(), data.size(), MSG_NOSIGNAL | (spinning ? MSG_DONTWAIT : 0));
-        if (n < 0 && (errno == EINTR || (spinning && (errno == EAGAIN || errno == EWOULDBLOCK)))) {
-            continue;
-        }
-        spin_until = std::chrono::steady_clock::now() + kSpinLimit;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-/// What the program has sent so far, searched from the end of the last match.
-struct Received {
-    int fd;
-    std::string bytes;
-    std::size_t matched = 0;
-
-    /// `spin`: wait without sleeping (for up to kSpinLimit), so that the time
-    /// measured is the program's and not this host's wake-up.
-    bool expect(std::string_view text, bool spin = false) {
-        auto spin_until = std::chrono::steady_clock::now() + kSpinLimit;
-        for (;;) {
-            std::size_t at = bytes.find(text, matched);
-            if (at != std::string::npos) {
-                matched = at + text.size();
-                return true;
-            }
-            char buffer[4096];
-            bool spinning = spin && std::chrono::steady_clock::now() < spin_until;
-            ssize_t n = recv(fd, buffer, sizeof buffer, spinning ? MSG_DONTWAIT : 0);
-            if (n < 0 && spinning && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;   // closed, failed or timed out
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-};
-
-void set_timeouts(int fd) {
-    timeval limit{kIoTimeoutSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-}   // namespace
-
-BenchHost::BenchHost(HostRole role, HostOutput output) : role_(role), output_(output) {
+BenchHost::BenchHost(HostRole role, HostOutput output, const char* listen_address,
+                     std::uint16_t listen_port)
+    : role_(role), output_(output) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(listen_port);
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    int on = 1;
+    // A fixed port is taken again at once by the next run.
+    if (fd >= 0 && listen_port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd < 0 || inet_pton(AF_INET, listen_address, &address.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(fd, 1) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (fd >= 0) close(fd);

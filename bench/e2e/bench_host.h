@@ -38,9 +38,13 @@ struct HostReport {
 
 enum class HostRole { Telnet, Raw };
 
+inline constexpr const char* kLoopback = "127.0.0.1";
+
 class BenchHost {
 public:
-    BenchHost(HostRole role, HostOutput output);
+    /// Listens on the IPv4 `address` and `port` (0: any free port).
+    BenchHost(HostRole role, HostOutput output, const char* address = kLoopback,
+              std::uint16_t port = 0);
     ~BenchHost();
     BenchHost(const BenchHost&) = delete;
     BenchHost& operator=(const BenchHost&) = delete;

@@ -6,6 +6,13 @@
 //                    [--dir DIR] [--program PATH] [--check-goals]
 //   ostrel_e2e_bench --smoke    small sizes, all workloads at once, every byte
 //                               checked, no timing goals (about 10 s)
+//   ostrel_e2e_bench --ten-commands [--program PATH] [--dir DIR]
+//                               one login and ten commands, default mode and
+//                               --until-prompt (about 60 s)
+//
+// For bench/long_link, which runs the two ends in different namespaces:
+//   ostrel_e2e_bench --serve telnet|raw SIZE ADDRESS PORT
+//   ostrel_e2e_bench --raw-copy ADDRESS PORT PATH BUFFER_SIZE   (0: the kernel's)
 //
 // Exit status: 0 when every run went through and every byte arrived; 1
 // otherwise, or with --check-goals when a goal is missed; 2 for bad usage.
@@ -24,6 +31,8 @@
 #include "measurement.h"
 #include "raw_copy.h"
 #include "report.h"
+#include "serve.h"
+#include "ten_commands.h"
 #include "workload.h"
 
 namespace {
@@ -37,6 +46,7 @@ struct Options {
     std::string program = OSTREL_BINARY;
     bool host_spins = false;
     bool every_run = false;
+    bool ten_commands = false;
     std::string workloads = "plain,dense,paged";
 };
 
@@ -61,6 +71,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.sizes = {std::size_t{64} << 10};
             options.pages = 20;
             options.runs = 1;
+        } else if (arg == "--ten-commands") {
+            options.ten_commands = true;
         } else if (arg == "--workloads" && has_value) {
             options.workloads = argv[++i];
         } else if (arg == "--every-run") {
@@ -147,17 +159,25 @@ Result run_workload(const Workload& workload, const MeasureSetup& setup, int run
 }   // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--raw-copy") == 0) {
-        return raw_copy(static_cast<std::uint16_t>(std::atoi(argv[2])), argv[3],
-                        std::atoi(argv[4]));
+    if (argc == 6 && std::strcmp(argv[1], "--raw-copy") == 0) {
+        return raw_copy(argv[2], static_cast<std::uint16_t>(std::atoi(argv[3])), argv[4],
+                        std::atoi(argv[5]));
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--serve") == 0) {
+        std::size_t size;
+        std::string role = argv[2];
+        if ((role != "telnet" && role != "raw") || !parse_size(argv[3], size)) return 2;
+        return serve_once(role == "raw" ? HostRole::Raw : HostRole::Telnet, size, argv[4],
+                          static_cast<std::uint16_t>(std::atoi(argv[5])));
     }
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--smoke] [--sizes 1M,256M] [--pages N] [--runs N]\n"
                      "          [--workloads plain,dense,paged] [--every-run] [--host-spins]\n"
-                     "          [--dir DIR] [--program PATH] [--check-goals]\n",
-                     argv[0]);
+                     "          [--dir DIR] [--program PATH] [--check-goals]\n"
+                     "       %s --ten-commands [--dir DIR] [--program PATH]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     std::string pattern = options.dir + "/e2e-XXXXXX";
@@ -168,6 +188,11 @@ int main(int argc, char** argv) {
     }
     MeasureSetup setup{options.program, self_path(), pattern, options.host_spins};
     print_machine(options.smoke, options.host_spins);
+    if (options.ten_commands) {
+        int status = run_ten_commands(options.program, setup.work_dir);
+        std::filesystem::remove_all(setup.work_dir);
+        return status;
+    }
 
     std::vector<Result> results;
     if (options.smoke) {

@@ -95,7 +95,7 @@ ChildEnd run_raw_copy(const Workload& workload, const MeasureSetup& setup, const
         return {};
     }
     std::string base = setup.work_dir + "/" + tag;
-    ChildEnd copy = run_child({{setup.self, "--raw-copy", std::to_string(host.port()),
+    ChildEnd copy = run_child({{setup.self, "--raw-copy", kLoopback, std::to_string(host.port()),
                                 base + ".raw", std::to_string(buffer_size)},
                                setup.work_dir, time_limit_s(workload)});
     HostReport report = host.finish();

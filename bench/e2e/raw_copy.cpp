@@ -23,14 +23,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 }   // namespace
 
-int raw_copy(std::uint16_t port, const char* path, int buffer_size) {
+int raw_copy(const char* host, std::uint16_t port, const char* path, int buffer_size) {
     int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (out < 0 || fd < 0) return 2;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
+    if (inet_pton(AF_INET, host, &address.sin_addr) != 1) return 2;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 2;
     if (buffer_size > 0) {
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);

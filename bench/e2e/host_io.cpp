@@ -1,0 +1,56 @@
+// Sending and receiving for the bench's hosts, every wait bounded.
+
+#include "host_io.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool send_all(int fd, std::string_view data, bool spin) {
+    auto spin_until = std::chrono::steady_clock::now() + kSpinLimit;
+    while (!data.empty()) {
+        bool spinning = spin && std::chrono::steady_clock::now() < spin_until;
+        ssize_t n =
+            send(fd, data.data(), data.size(), MSG_NOSIGNAL | (spinning ? MSG_DONTWAIT : 0));
+        if (n < 0 && (errno == EINTR || (spinning && (errno == EAGAIN || errno == EWOULDBLOCK)))) {
+            continue;
+        }
+        spin_until = std::chrono::steady_clock::now() + kSpinLimit;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool Received::expect(std::string_view text, bool spin) {
+    auto spin_until = std::chrono::steady_clock::now() + kSpinLimit;
+    for (;;) {
+        std::size_t at = bytes.find(text, matched);
+        if (at != std::string::npos) {
+            matched = at + text.size();
+            return true;
+        }
+        char buffer[4096];
+        bool spinning = spin && std::chrono::steady_clock::now() < spin_until;
+        ssize_t n = recv(fd, buffer, sizeof buffer, spinning ? MSG_DONTWAIT : 0);
+        if (n < 0 && spinning && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;   // closed, failed or timed out
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void set_timeouts(int fd) {
+    timeval limit{kIoTimeoutSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The socket side of the bench's hosts: sending every byte, waiting for a
+// text from the program, bounded socket timeouts.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+/// Every send and receive of a host gives up after this long.
+inline constexpr int kIoTimeoutSeconds = 60;
+/// What the program sends to log out, and to answer a pager.
+inline constexpr std::string_view kLogout =
+    "exit\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
+inline constexpr std::string_view kPagerAnswer("\r\0", 2);
+/// How long a host spins (instead of sleeping) on one wait.
+inline constexpr auto kSpinLimit = std::chrono::milliseconds(100);
+
+double seconds_since(std::chrono::steady_clock::time_point start);
+
+/// `spin`: when the socket is full, try again at once instead of sleeping
+/// (for up to kSpinLimit each time).
+bool send_all(int fd, std::string_view data, bool spin = false);
+
+/// What the program has sent so far, searched from the end of the last match.
+struct Received {
+    int fd;
+    std::string bytes;
+    std::size_t matched = 0;
+
+    /// `spin`: wait without sleeping (for up to kSpinLimit), so that the time
+    /// measured is the program's and not this host's wake-up.
+    bool expect(std::string_view text, bool spin = false);
+};
+
+/// The timeouts above on `fd`, and no Nagle delay.
+void set_timeouts(int fd);
