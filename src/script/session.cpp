@@ -5,6 +5,7 @@
 #include "script/script_lines.h"
 #include "telnet/command.h"
 #include "telnet/login.h"
+#include "telnet/prompt_line.h"
 
 namespace {
 constexpr std::string_view kNoSlash =
@@ -55,6 +56,7 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
         return false;
     }
     state.stage = SessionStage::LoggedIn;
+    state.prompt_name = state.settings.until_prompt ? prompt_name(state.prompt) : std::string();
     return true;
 }
 
@@ -101,6 +103,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
     limits.limit_ms = step_limit_ms(state);
     limits.pager_answer = state.settings.pager_answer;
     limits.strip_pager = state.settings.strip_pager;
+    limits.prompt_name = state.prompt_name;
     CommandResult result = run_remote_command(state.connection, command, state.log, limits);
     if (result == CommandResult::Done) return;
     if (result == CommandResult::TimedOut) report_time_limit(state, "waiting for the output of");

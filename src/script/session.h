@@ -42,6 +42,7 @@ struct SessionState {
     Connection connection;   ///< open unless Idle
     std::string host;        ///< as the last HOST line wrote it
     std::string prompt;      ///< last line after the last good login
+    std::string prompt_name; ///< its name part, with until_prompt; empty: none
     LogStream log;
     SessionSettings settings;
     RunTally tally;

@@ -6,6 +6,7 @@
 
 #include "telnet/pager_spin.h"
 #include "telnet/pager_strip.h"
+#include "telnet/prompt_line.h"
 #include "telnet/responder.h"
 #include "telnet/socket_io.h"
 
@@ -55,6 +56,8 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     PagerReplies replies;
     PagerSpin spin;
     OutputSink sink{log, settings.strip_pager, {}, {}};
+    bool until_prompt = !settings.prompt_name.empty();
+    PromptWatch watch;
     Deadline deadline = deadline_after(settings.limit_ms);
     if (!send_or_report(connection.socket, command, log)) return CommandResult::Failed;
     for (;;) {
@@ -78,6 +81,13 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
                               log);
         take_output(sink, read.text, prompt, answered);
         if (prompt != PagerAnswer::None) window.length = 0;
+        if (until_prompt) {
+            prompt_watch_feed(watch, read.text);
+            if (!answered && watch_ends_with_prompt_line(watch, settings.prompt_name) &&
+                wait_readable(connection.socket, 0) == Readiness::Silent) {
+                return finish(sink, CommandResult::Done);
+            }
+        }
         if (answered && pager_spin_due(spin)) {
             pager_spin_done(spin, spin_until_readable(connection.socket, kPagerSpin));
         }

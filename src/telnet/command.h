@@ -12,6 +12,10 @@ struct CommandSettings {
     int limit_ms = -1;             ///< the whole exchange, from the send to its end; -1: none
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
     bool strip_pager = false;      ///< answered pager prompts and their erase stay out of the log
+    /// The name part of the host's prompt (see prompt_name): when set, the
+    /// output also ends as soon as a read ends with a prompt line of the host
+    /// and nothing more is waiting.
+    std::string_view prompt_name;
 };
 
 enum class CommandResult {

@@ -33,6 +33,20 @@ ConnectResult finish_connect(int fd, const Deadline& deadline) {
     }
 }
 
+/// Setting a socket buffer on Linux turns the kernel's window autotuning off
+/// and caps the window at that size, which would cap a long link at 64 KiB per
+/// round trip. So a buffer is set only where the kernel's starts smaller.
+void raise_buffer_to_minimum(int fd, int which) {
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (getsockopt(fd, SOL_SOCKET, which, &size, &length) == 0 && size >= kSocketBufferSize) {
+        return;
+    }
+    int wanted = kSocketBufferSize;
+    // A refusal leaves the kernel's buffer, which still works.
+    (void)setsockopt(fd, SOL_SOCKET, which, &wanted, sizeof wanted);
+}
+
 ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline& deadline) {
     // With a time limit the attempt runs on a non-blocking socket, so that
     // the wait for its end can be cut short.
@@ -86,9 +100,8 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
         close(fd);
         return connected;
     }
-    int buffer_size = kSocketBufferSize;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
+    raise_buffer_to_minimum(fd, SO_RCVBUF);
+    raise_buffer_to_minimum(fd, SO_SNDBUF);
     // A host that stops reading must not hold a send for ever: a send that
     // makes no progress for a silence's length fails.
     timeval send_limit{kSilenceMs / 1000, 0};

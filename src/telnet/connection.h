@@ -16,6 +16,7 @@ inline constexpr std::uint16_t kTelnetPort = 23;
 inline constexpr std::size_t kExchangeBufferSize = 65536;
 /// One read leaves room for a terminating byte behind the data.
 inline constexpr std::size_t kMaxRead = kExchangeBufferSize - 1;
+/// The least socket buffer a connection gets; the kernel's own is kept where larger.
 inline constexpr int kSocketBufferSize = 65536;
 /// Silence that ends the reply to a login and the output of a command.
 inline constexpr int kSilenceMs = 5000;

@@ -2,7 +2,9 @@
 
 #include "telnet/login.h"
 
+#include "telnet/prompt_line.h"
 #include "telnet/responder.h"
+#include "telnet/socket_io.h"
 #include "telnet/telnet_codes.h"
 
 namespace {
@@ -101,6 +103,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
     LoginDialogue dialogue = login_start();
     LoginStage stage = dialogue.stage;
     Deadline deadline = deadline_after(limits.step_ms);
+    PromptWatch reply_end;   // the reply's last line, for until_prompt
     for (;;) {
         if (dialogue.stage != stage) {   // each wait has a limit of its own
             stage = dialogue.stage;
@@ -114,7 +117,18 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
         LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
                            : read.status == HostRead::Closed ? LoginEvent::Closed
                                                              : LoginEvent::Silent;
-        switch (login_step(dialogue, event, read.text)) {
+        bool replying = login_awaits_reply(dialogue);
+        LoginStep step = login_step(dialogue, event, read.text);
+        if (limits.until_prompt && replying && step == LoginStep::Wait) {
+            // A reply that ends like a prompt, with nothing more waiting, is
+            // over without the silence.
+            prompt_watch_feed(reply_end, read.text);
+            if (watch_ends_like_prompt(reply_end) &&
+                wait_readable(connection.socket, 0) == Readiness::Silent) {
+                step = login_step(dialogue, LoginEvent::Silent, {});
+            }
+        }
+        switch (step) {
             case LoginStep::Wait:
                 // A host that talks on and on without the awaited text.
                 if (deadline_passed(deadline)) return LoginResult::TimedOut;

@@ -144,8 +144,19 @@ TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
     EXPECT_TRUE(log.ends_with("\r\n\r\ndemo-router#\n")) << log.substr(log.size() - 40);
 
     // The logout words and byte 4 left the device ready for the next session.
-    RawClient next(device.port());
-    EXPECT_TRUE(next.await("Username: "));
+    {
+        RawClient next(device.port());
+        EXPECT_TRUE(next.await("Username: "));
+    }
+
+    // Ending each command at the device's prompt instead of after the silence
+    // keeps every byte of the log.
+    TempDir fast;
+    write_file(fast.file("demo.scr"), read_file(dir.file("demo.scr")));
+    ChildEnd quick = run_ostrel({"--until-prompt", "demo.scr"}, fast.path().string());
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_EQ(quick.output, run.output);
+    EXPECT_EQ(read_file(fast.file("logs/demo-router.log")), log);
     EXPECT_EQ(device.stop(), 0);
 }
 

@@ -22,9 +22,11 @@ namespace {
 // Above the longest case (about 40 s), below ctest's limit for a test.
 const int kRunLimitSeconds = 90;
 
-ChildEnd run_job(const TempDir& dir, const std::string& script) {
+ChildEnd run_job(const TempDir& dir, const std::string& script,
+                 std::vector<std::string> options = {}) {
     write_file(dir.file("job.scr"), script);
-    return run_ostrel({"job.scr"}, dir.path().string(), kRunLimitSeconds);
+    options.push_back("job.scr");
+    return run_ostrel(options, dir.path().string(), kRunLimitSeconds);
 }
 
 std::string login_lines(const RealServer& server, const std::string& password = kServerPassword) {
@@ -105,23 +107,31 @@ protected:
 };
 
 TEST_P(RealServerTest, LogsInRunsCommandsAndLogsOut) {
-    ChildEnd run = run_job(dir_, login_lines(*server_) +
-                                     "echo one two three\n"
-                                     "uname -s\n"
-                                     "printf 'alpha\\nbeta\\ngamma\\n'\n"
-                                     "printf 'name\\tvalue\\n'\n"
-                                     "pwd\n"
-                                     "exit\n");
-    expect_ran_to_its_end(run);
-    Screen expected{server_->prompt()};
-    expected.command("echo one two three", {"one two three"})
-        .command("uname -s", {"Linux"})
-        .command("printf 'alpha\\nbeta\\ngamma\\n'", {"alpha", "beta", "gamma"})
-        .command("printf 'name\\tvalue\\n'", {"name    value"})
-        .command("pwd", {dir_.path().string()});
-    EXPECT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "");
-    EXPECT_EQ(run.output.find(kServerPassword), std::string::npos);
-    EXPECT_EQ(server_->user_names(), std::vector<std::string>{kServerUser});
+    // At the shell's prompt (bracketed-paste switches and all) or after the
+    // silence, the screen is the same.
+    for (bool until_prompt : {false, true}) {
+        SCOPED_TRACE(until_prompt ? "--until-prompt" : "default");
+        std::vector<std::string> options;
+        if (until_prompt) options.push_back("--until-prompt");
+        ChildEnd run = run_job(dir_, login_lines(*server_) +
+                                         "echo one two three\n"
+                                         "uname -s\n"
+                                         "printf 'alpha\\nbeta\\ngamma\\n'\n"
+                                         "printf 'name\\tvalue\\n'\n"
+                                         "pwd\n"
+                                         "exit\n",
+                               options);
+        expect_ran_to_its_end(run);
+        Screen expected{server_->prompt()};
+        expected.command("echo one two three", {"one two three"})
+            .command("uname -s", {"Linux"})
+            .command("printf 'alpha\\nbeta\\ngamma\\n'", {"alpha", "beta", "gamma"})
+            .command("printf 'name\\tvalue\\n'", {"name    value"})
+            .command("pwd", {dir_.path().string()});
+        EXPECT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "");
+        EXPECT_EQ(run.output.find(kServerPassword), std::string::npos);
+    }
+    EXPECT_EQ(server_->user_names(), (std::vector<std::string>{kServerUser, kServerUser}));
 }
 
 TEST_P(RealServerTest, WrongPasswordIsReportedAndLaterCommandsSkipped) {

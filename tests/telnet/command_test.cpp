@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "support/fake_host.h"
@@ -115,4 +116,73 @@ TEST(RunRemoteCommand, ResetIsAReceiveError) {
     CommandRun run = run_command({expect("cmd\r\n"), send("partial"), pause_ms(50), reset()});
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.log, "partialReceive error\n");
+}
+
+namespace {
+/// The program's end of a socket pair that keeps each write of the host's
+/// end a read of its own, so a test decides what has arrived when.
+struct RecordPair {
+    int program = -1;
+    int host = -1;
+    RecordPair() {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0) {
+            program = fds[0];
+            host = fds[1];
+        }
+    }
+    ~RecordPair() {
+        close(program);
+        close(host);
+    }
+    void send_records(std::initializer_list<std::string> records) const {
+        for (const std::string& r : records) ASSERT_EQ(write(host, r.data(), r.size()), ssize_t(r.size()));
+    }
+};
+
+/// Runs one command until the prompt of "edge-rtr1#" (or the silence);
+/// returns what reached the log.
+std::string until_prompt(Connection& connection, int silence_ms = 5000) {
+    CapturedStdout out;
+    LogStream log;
+    CommandSettings settings;
+    settings.silence_ms = silence_ms;
+    settings.prompt_name = "edge-rtr1";
+    EXPECT_EQ(run_remote_command(connection, "show x\r\n", log, settings), CommandResult::Done);
+    return out.text();
+}
+}  // namespace
+
+// Without the close or a silence: only a prompt line with nothing behind it
+// can end these commands within the test's time.
+TEST(UntilPrompt, EndsAtThePromptWithNothingWaiting) {
+    RecordPair pair;
+    Connection connection;
+    connection.socket = pair.program;
+    pair.send_records({"show x\r\nline 1\r\nedge-rtr1#", " next\r\nedge-rtr1(config)#"});
+    // The first read ends with a prompt line, but more is waiting: it is no end.
+    EXPECT_EQ(until_prompt(connection),
+              "show x\r\nline 1\r\nedge-rtr1# next\r\nedge-rtr1(config)#");
+}
+
+TEST(UntilPrompt, LateBytesBelongToTheNextCommand) {
+    RecordPair pair;
+    Connection connection;
+    connection.socket = pair.program;
+    pair.send_records({"one\r\nedge-rtr1#"});
+    std::string first = until_prompt(connection);
+    pair.send_records({"late\r\n", "two\r\nedge-rtr1#"});
+    std::string second = until_prompt(connection);
+    EXPECT_EQ(first, "one\r\nedge-rtr1#");
+    EXPECT_EQ(second, "late\r\ntwo\r\nedge-rtr1#");
+}
+
+TEST(UntilPrompt, WithoutItsPromptTheSilenceEndsIt) {
+    for (std::string last_line : {"Password: ", "other-host# ", "edge-rtr1 is up", "--More--"}) {
+        RecordPair pair;
+        Connection connection;
+        connection.socket = pair.program;
+        pair.send_records({"out\r\n" + last_line});
+        EXPECT_EQ(until_prompt(connection, 200), "out\r\n" + last_line) << last_line;
+    }
 }

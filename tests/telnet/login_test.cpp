@@ -20,7 +20,14 @@ struct LoginRun {
     std::string failure;
 };
 
-LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string password = "p") {
+LoginLimits short_silence() {
+    LoginLimits limits;
+    limits.reply_silence_ms = kShortSilenceMs;
+    return limits;
+}
+
+LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string password = "p",
+                   LoginLimits limits = short_silence()) {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
     Connection connection;
@@ -30,8 +37,6 @@ LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string 
     {
         CapturedStdout out;
         LogStream log;
-        LoginLimits limits;
-        limits.reply_silence_ms = kShortSilenceMs;
         run.result = log_in(connection, "u", password, run.prompt, log, limits) ==
                              LoginResult::LoggedIn
                          ? 0
@@ -177,4 +182,22 @@ TEST(LogIn, HostResetIsAReceiveError) {
     LoginRun run = run_login({send("login: "), expect("u\r\n"), reset()});
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.log, "Receive error\n");
+}
+
+TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
+    LoginLimits limits;
+    limits.until_prompt = true;   // with the full silence: only the prompt can end it in time
+    struct Case { std::string reply, prompt; int result; } cases[] = {
+        {"Welcome\r\n\x1b[01;32muser@vm\x1b[00m:~$ ", "\x1b[01;32muser@vm\x1b[00m:~$ ", 0},
+        {"Last login: Mon\r\nedge-rtr1>", "edge-rtr1>", 0},
+        {"\r\nLogin incorrect\r\nlogin: ", "old$ ", -1},   // a refusal as before
+    };
+    for (auto& c : cases) {
+        Dialogue d = login_dialogue("u", "p", c.reply);
+        d.push_back(pause_ms(1500));
+        d.push_back(send("late\r\n"));   // would be the reply's last line after a silence
+        LoginRun run = run_login(d, "old$ ", "p", limits);
+        EXPECT_EQ(run.result, c.result) << c.reply;
+        EXPECT_EQ(run.prompt, c.prompt) << c.reply;
+    }
 }
