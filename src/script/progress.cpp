@@ -2,10 +2,10 @@
 
 #include "script/progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {

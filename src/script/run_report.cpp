@@ -3,6 +3,7 @@
 #include "script/run_report.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
