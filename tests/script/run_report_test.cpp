@@ -135,6 +135,21 @@ TEST(RunReport, InvalidUtf8InHostTextsIsReplaced) {
     EXPECT_EQ(line["prompt"], std::string("r\0\x1b[1m#", 7));
 }
 
+TEST(RunReport, EveryByteGivesOneValidJsonLine) {
+    for (int first = 0; first < 256; ++first) {
+        for (int second : {0, 0x80, 0xbf, 0xc3, 0xe2, 0xff, int{'a'}, int{'"'}, int{'\\'}}) {
+            std::string bytes{static_cast<char>(first), static_cast<char>(second)};
+            SessionReport s = refused_session();
+            s.host = bytes;
+            s.login_last_line = bytes;
+            s.prompt = bytes;
+            std::string text;
+            ASSERT_NO_THROW(text = session_report_line(s)) << first << " " << second;
+            EXPECT_NO_THROW(parsed(text)) << first << " " << second;
+        }
+    }
+}
+
 TEST(RunReport, HostTextsAreCutAt200Characters) {
     SessionReport s = refused_session();
     s.login_last_line = std::string(300, 'x');
