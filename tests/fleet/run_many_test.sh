@@ -226,6 +226,7 @@ CONFIG
     check_report ssh-wrong "login refused"
     expect_in "$remote/logs/ssh-good.log" "demo-router#show clock"
     [ ! -e logs ] || fail "the runs over ssh wrote logs here, not in their work directory"
+    [ ! -e "$remote/ssh-good.scr" ] || fail "the copied script, passwords and all, stayed in $remote"
     expect_in stderr ssh-wrong.scr
     expect_not_in stderr ssh-good.scr
     echo "--sshlogin case: two scripts run through sshd on 127.0.0.1:$port"
