@@ -1,0 +1,89 @@
+#pragma once
+// The --report file: one JSON line per host session as it ends, then one
+// line of totals. The format is described in docs/report-format.md.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Longest host text (last line before a refusal, prompt) kept in a report.
+inline constexpr std::size_t kMaxReportedHostText = 200;
+
+enum class ConnectOutcome { Connected, Failed, TimedOut };
+enum class LoginOutcome { Ok, Refused, Failed, TimedOut, NotTried };
+
+struct CommandFailure {
+    int script_line = 0;
+    std::string reason;      ///< ostrel's own words; never the command's text
+    bool timed_out = false;
+};
+
+/// What one host session did, from its HOST line to its end. Holds no
+/// password and no command text.
+struct SessionReport {
+    std::string host;                  ///< as the HOST line wrote it
+    std::string address;               ///< the address used, empty when none was found
+    std::uint16_t port = 0;
+    int host_line = 0;                 ///< script line number of the HOST line
+    ConnectOutcome connect = ConnectOutcome::Failed;
+    std::string connect_error;         ///< why not, unless Connected
+    LoginOutcome login = LoginOutcome::NotTried;
+    std::string login_last_line;       ///< Refused or Failed: the host's last line
+    std::string prompt;
+    int commands_run = 0;
+    std::vector<CommandFailure> failed_commands;
+    std::uint64_t bytes_received = 0;
+    std::chrono::system_clock::time_point started{};
+    std::chrono::milliseconds duration{0};
+    std::vector<std::string> logs;     ///< log files written, as the script named them
+};
+
+struct RunTotals {
+    int sessions = 0;
+    int connect_failures = 0;
+    int login_failures = 0;            ///< refused, failed or timed out
+    int command_failures = 0;
+    int timeouts = 0;                  ///< connects, logins and commands that timed out
+    std::uint64_t bytes_received = 0;
+    std::chrono::milliseconds duration{0};
+};
+
+/// Counts one ended session into the totals (all but the run's duration).
+void add_session(RunTotals& totals, const SessionReport& session);
+
+/// 0 when nothing failed, 2 otherwise: the exit status --strict gives.
+int strict_exit_status(const RunTotals& totals);
+
+/// The last non-blank line of what the host sent, blanks and line ends
+/// trimmed, cut to `max_characters` UTF-8 characters.
+std::string last_host_line(std::string_view received,
+                           std::size_t max_characters = kMaxReportedHostText);
+
+/// At most `max_characters` UTF-8 characters of `text` (a stray byte counts
+/// as one); never splits a character.
+std::string_view cut_characters(std::string_view text, std::size_t max_characters);
+
+/// "2026-12-21T04:25:39.123Z".
+std::string rfc3339_utc(std::chrono::system_clock::time_point when);
+
+/// One JSON line, "\n" included. Invalid UTF-8 in host texts becomes U+FFFD;
+/// this never throws on any byte.
+std::string session_report_line(const SessionReport& session);
+std::string totals_report_line(const RunTotals& totals);
+
+/// The open report file. Every line goes to the file in one write(2), so a
+/// run that is killed keeps the lines of the sessions that ended.
+struct ReportFile {
+    int fd = -1;
+    std::string path;
+};
+
+/// Creates or truncates `path` (mode 0644 before the umask). False with a
+/// reason naming the path and errno's text in `error`.
+[[nodiscard]] bool open_report(ReportFile& report, const std::string& path, std::string& error);
+[[nodiscard]] bool write_report_line(ReportFile& report, std::string_view line,
+                                     std::string& error);
+/// Closes the file; false with a reason when the close reports a failure.
+[[nodiscard]] bool close_report(ReportFile& report, std::string& error);
