@@ -26,6 +26,9 @@ bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
 void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
+    if (!log_is_file(log) && log.before_standard_output) {
+        log.before_standard_output(log.hook_context, text);
+    }
     std::size_t done = write_fully(log.fd, text);
     if (done == text.size() || !log_is_file(log)) return;
     // The file cannot take more (disk full, I/O error): say so once and keep
@@ -34,6 +37,7 @@ void log_write(LogStream& log, std::string_view text) {
     ++log.files_refused_writes;
     log_close(log);
     log_format(log, "Unable to write file %s\n", {path});
+    if (log.before_standard_output) log.before_standard_output(log.hook_context, text.substr(done));
     write_fully(kStandardOutput, text.substr(done));
 }
 

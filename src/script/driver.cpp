@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,24 @@ int end_script(SessionState& state) {
     return 0;
 }
 
+namespace {
+/// The report's last line, then its close; a failure is said on standard output.
+void write_totals(SessionState& state, std::chrono::steady_clock::time_point run_start) {
+    RunRecord& record = state.record;
+    if (record.file.fd < 0) return;
+    record.totals.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - run_start);
+    record.totals.other_failures =
+        state.tally.line_failures > 0 || state.log.files_refused_writes > 0;
+    std::string error;
+    if (!write_report_line(record.file, totals_report_line(record.totals), error) ||
+        !close_report(record.file, error)) {
+        LogStream standard_output;
+        log_format(standard_output, "%s\n", {error});
+    }
+}
+}  // namespace
+
 int run_exit_status(const SessionState& state, bool strict) {
     bool failed = state.tally.any() || state.log.files_refused_writes > 0;
     return strict && failed ? kStatusFailures : 0;
@@ -84,6 +103,23 @@ int run_script(int argc, char** argv) {
         return status;
     }
     SessionState state;
+    auto run_start = std::chrono::steady_clock::now();
+    if (!options.report_path.empty()) {
+        std::string error;
+        if (!open_report(state.record.file, options.report_path, error)) {
+            close_script(script);
+            log_format(standard_output, "%s\n", {error});
+            return 1;
+        }
+    }
+    state.progress = make_progress_writer(options.progress);
+    if (state.progress.active) {
+        state.log.before_standard_output = [](void* context, std::string_view text) {
+            progress_before_output(*static_cast<ProgressWriter*>(context), text);
+        };
+        state.log.hook_context = &state.progress;
+        state.progress_state.script_lines = static_cast<int>(count_script_lines(name));
+    }
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
     state.settings.until_prompt = options.until_prompt;
     state.settings.pager_answer = options.pager_answer;
@@ -93,6 +129,8 @@ int run_script(int argc, char** argv) {
     for (;;) {
         ScriptRead read = read_script_line(script, line);
         if (read == ScriptRead::End) break;
+        ++state.line_number;
+        note_progress(state, state.progress_state.step, state.progress_state.command_number);
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
             ++state.tally.line_failures;
@@ -104,5 +142,8 @@ int run_script(int argc, char** argv) {
     }
     close_script(script);
     end_script(state);
-    return run_exit_status(state, options.strict);
+    clear_progress(state.progress);
+    int status = run_exit_status(state, options.strict);
+    write_totals(state, run_start);
+    return status;
 }

@@ -108,7 +108,7 @@ ProgressWriter make_progress_writer(bool wanted, int fd, int output_fd) {
 
 void show_progress(ProgressWriter& writer, const ProgressState& state,
                    std::chrono::steady_clock::time_point now) {
-    if (!writer.active) return;
+    if (!writer.active || writer.output_mid_line) return;
     bool drawn_before = writer.last_draw != std::chrono::steady_clock::time_point{};
     if (drawn_before && now - writer.last_draw < writer.min_interval) return;
     std::string line = format_progress(state, terminal_width(writer.fd));
@@ -125,6 +125,8 @@ void clear_progress(ProgressWriter& writer) {
     draw(writer, kClear);
 }
 
-void progress_before_output(ProgressWriter& writer) {
-    if (writer.output_is_terminal) clear_progress(writer);
+void progress_before_output(ProgressWriter& writer, std::string_view text) {
+    if (!writer.output_is_terminal || text.empty()) return;
+    clear_progress(writer);
+    writer.output_mid_line = text.back() != '\n';
 }

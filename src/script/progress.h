@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 enum class ProgressStep { Starting, Connecting, LoggingIn, Command, LoggingOut, Done };
 
@@ -42,6 +43,9 @@ struct ProgressWriter {
     std::string last_line;
     std::chrono::steady_clock::time_point last_draw{};
     std::chrono::milliseconds min_interval{100};
+    /// Standard output is a terminal and its last line is unfinished: a line
+    /// drawn now would stand on the same screen line, so none is drawn.
+    bool output_mid_line = false;
 };
 
 /// Active only when `wanted` (not --no-progress) and `fd` is a terminal.
@@ -58,6 +62,6 @@ void show_progress(ProgressWriter& writer, const ProgressState& state,
 /// Call at the end of the run.
 void clear_progress(ProgressWriter& writer);
 
-/// Call before writing to standard output: clears the line when standard
-/// output is a terminal too.
-void progress_before_output(ProgressWriter& writer);
+/// Call before writing `text` to standard output: clears the line when
+/// standard output is a terminal too.
+void progress_before_output(ProgressWriter& writer, std::string_view text);

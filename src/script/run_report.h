@@ -48,6 +48,9 @@ struct RunTotals {
     int timeouts = 0;                  ///< connects, logins and commands that timed out
     std::uint64_t bytes_received = 0;
     std::chrono::milliseconds duration{0};
+    /// Failures outside any session (over-long lines, LOGIN lines without "/",
+    /// log files that could not be opened or written): only for the status.
+    bool other_failures = false;
 };
 
 /// Counts one ended session into the totals (all but the run's duration).

@@ -89,3 +89,19 @@ ScriptRead read_script_line(ScriptReader& script, std::string& line) {
     line.resize(length);
     return ScriptRead::Line;
 }
+
+std::size_t count_script_lines(const std::string& name) {
+    ScriptReader script;
+    if (!open_script(script, name)) return 0;
+    std::size_t lines = 0;
+    bool unterminated = false;
+    while (refill(script)) {
+        std::string_view block(script.buffer.data(), script.end);
+        for (std::size_t at = block.find('\n'); at != block.npos; at = block.find('\n', at + 1)) {
+            ++lines;
+        }
+        unterminated = block.back() != '\n';
+    }
+    close_script(script);
+    return lines + (unterminated ? 1 : 0);
+}

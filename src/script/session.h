@@ -5,10 +5,13 @@
 //   Idle --connect--> Connected --log in--> LoggedIn
 //   any --end (log out when logged in, close when connected)--> Idle
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "output/log_stream.h"
+#include "script/progress.h"
+#include "script/run_report.h"
 #include "telnet/connection.h"
 #include "telnet/pager.h"
 
@@ -31,10 +34,19 @@ struct RunTally {
     int command_failures = 0;    ///< failed or timed out
     int timeouts = 0;            ///< limits hit, of any step
     int line_failures = 0;       ///< LOGIN lines without "/", over-long lines, unopened log files
-    bool any() const {
-        return connect_failures + login_failures + command_failures + timeouts + line_failures >
-               0;
+    int count() const {
+        return connect_failures + login_failures + command_failures + timeouts + line_failures;
     }
+    bool any() const { return count() > 0; }
+};
+
+/// The --report file and what goes into it.
+struct RunRecord {
+    ReportFile file;                 ///< fd -1: no report
+    RunTotals totals;
+    SessionReport session;           ///< the session under way
+    bool session_open = false;
+    std::chrono::steady_clock::time_point session_start{};
 };
 
 struct SessionState {
@@ -46,7 +58,19 @@ struct SessionState {
     LogStream log;
     SessionSettings settings;
     RunTally tally;
+    int line_number = 0;     ///< of the script line being run
+    RunRecord record;
+    ProgressWriter progress;          ///< inert unless standard error is a terminal
+    ProgressState progress_state;
+    std::chrono::steady_clock::time_point run_start = std::chrono::steady_clock::now();
 };
+
+/// Moves the progress line to `step` (and the current line and host).
+void note_progress(SessionState& state, ProgressStep step, int command_number = 0);
+
+/// The session's report line is written and its totals counted; nothing
+/// without a report or an open session record.
+void finish_session_record(SessionState& state);
 
 /// Idle -> Connected to `state.host`; on failure writes "Unable to connect
 /// to %s" and stays Idle.

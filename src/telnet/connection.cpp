@@ -73,31 +73,38 @@ void net_startup() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+ConnectResult refuse(Connection& connection, LogStream& log, std::string_view message) {
+    connection.failure = message;
+    log_format(log, "%s\n", {message});
+    return ConnectResult::Failed;
+}
+}  // namespace
+
 ConnectResult open_connection(Connection& connection, std::string_view host, std::uint16_t port,
                               LogStream& log, const Deadline& deadline) {
+    connection.address.clear();
+    connection.port = 0;
+    connection.failure.clear();
     HostAddress address;
     switch (find_host_address(host, port, address)) {
         case AddressLookup::Found: break;
-        case AddressLookup::Unknown: log_write(log, "Unknown host\n"); return ConnectResult::Failed;
-        case AddressLookup::Unconvertible:
-            log_write(log, "Connect failure\n");
-            return ConnectResult::Failed;
+        case AddressLookup::Unknown: return refuse(connection, log, "Unknown host");
+        case AddressLookup::Unconvertible: return refuse(connection, log, "Connect failure");
     }
+    connection.address = address_text(address, connection.port);
     int fd = socket(address.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        log_write(log, "Socket allocation failed\n");
-        return ConnectResult::Failed;
-    }
+    if (fd < 0) return refuse(connection, log, "Socket allocation failed");
     int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        log_write(log, "Failed to reuse address\n");
         close(fd);
-        return ConnectResult::Failed;
+        return refuse(connection, log, "Failed to reuse address");
     }
     ConnectResult connected = connect_socket(fd, address, deadline);
     if (connected != ConnectResult::Connected) {
-        if (connected == ConnectResult::Failed) log_write(log, "Connect failure\n");
         close(fd);
+        if (connected == ConnectResult::Failed) return refuse(connection, log, "Connect failure");
+        connection.failure = "time limit reached";
         return connected;
     }
     raise_buffer_to_minimum(fd, SO_RCVBUF);
@@ -108,6 +115,7 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
     connection.socket = fd;
     connection.telnet = TelnetState{};
+    connection.bytes_received = 0;
     return ConnectResult::Connected;
 }
 

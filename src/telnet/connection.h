@@ -27,6 +27,10 @@ struct Connection {
     int socket = -1;                      ///< valid only while open
     TelnetState telnet;                   ///< starts afresh with every connection
     std::vector<char> exchange_buffer = std::vector<char>(kExchangeBufferSize);
+    std::string address;                  ///< the address of the last attempt, as text
+    std::uint16_t port = 0;
+    std::string failure;                  ///< why the last attempt failed, as the log said it
+    std::uint64_t bytes_received = 0;     ///< since the connection was made, telnet included
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the

@@ -138,3 +138,15 @@ AddressLookup find_host_address(std::string_view host, std::uint16_t default_por
     }
     return AddressLookup::Unknown;
 }
+
+std::string address_text(const HostAddress& address, std::uint16_t& port) {
+    char buffer[INET6_ADDRSTRLEN] = {};
+    if (address.address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address.address);
+        port = ntohs(v4->sin_port);
+        return inet_ntop(AF_INET, &v4->sin_addr, buffer, sizeof buffer) ? buffer : "";
+    }
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.address);
+    port = ntohs(v6->sin6_port);
+    return inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer) ? buffer : "";
+}

@@ -30,6 +30,9 @@ enum class AddressLookup {
     Unknown,         ///< the resolver found nothing
 };
 
+/// The address in its usual written form, and its port.
+std::string address_text(const HostAddress& address, std::uint16_t& port);
+
 /// Finds the address by plan_host; only names are looked up, IPv4 first,
 /// then IPv6.
 AddressLookup find_host_address(std::string_view host, std::uint16_t default_port,

@@ -95,8 +95,19 @@ bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt) {
     return collect_last_line(dialogue.text, prompt);
 }
 
+namespace {
+LoginResult ended(LoginResult result, const LoginDialogue& dialogue, std::string* host_words) {
+    if (host_words) {
+        std::string_view tail = dialogue.text.tail;
+        *host_words = tail.substr(tail.size() > kHostWordsKept ? tail.size() - kHostWordsKept : 0);
+    }
+    return result;
+}
+}  // namespace
+
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
-                   std::string& prompt, LogStream& log, const LoginLimits& limits) {
+                   std::string& prompt, LogStream& log, const LoginLimits& limits,
+                   std::string* host_words) {
     const char nop[2] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kNop)};
     // The NOP only wakes the host up: the dialogue goes on without it.
     (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
@@ -112,8 +123,8 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
         int wait_ms = login_awaits_reply(dialogue) ? limits.reply_silence_ms : kNoLimit;
         int wait_cut = wait_within(deadline, wait_ms);
         HostText read = read_host_text(connection, log, wait_cut);
-        if (read.status == HostRead::Failed) return LoginResult::Failed;
-        if (read.status == HostRead::Silent && wait_cut != wait_ms) return LoginResult::TimedOut;
+        if (read.status == HostRead::Failed) return ended(LoginResult::Failed, dialogue, host_words);
+        if (read.status == HostRead::Silent && wait_cut != wait_ms) return ended(LoginResult::TimedOut, dialogue, host_words);
         LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
                            : read.status == HostRead::Closed ? LoginEvent::Closed
                                                              : LoginEvent::Silent;
@@ -131,22 +142,22 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
         switch (step) {
             case LoginStep::Wait:
                 // A host that talks on and on without the awaited text.
-                if (deadline_passed(deadline)) return LoginResult::TimedOut;
+                if (deadline_passed(deadline)) return ended(LoginResult::TimedOut, dialogue, host_words);
                 break;
             case LoginStep::PressKey:
-                if (!send_or_report(connection.socket, kKey, log)) return LoginResult::Failed;
+                if (!send_or_report(connection.socket, kKey, log)) return ended(LoginResult::Failed, dialogue, host_words);
                 break;
             case LoginStep::SendUser:
                 if (!send_or_report(connection.socket, std::string(user) + "\r\n", log)) {
-                    return LoginResult::Failed;
+                    return ended(LoginResult::Failed, dialogue, host_words);
                 }
                 break;
             case LoginStep::SendPassword:
                 if (!send_or_report(connection.socket, std::string(password) + "\r\n", log)) {
-                    return LoginResult::Failed;
+                    return ended(LoginResult::Failed, dialogue, host_words);
                 }
                 break;
-            case LoginStep::Refused: return LoginResult::Refused;
+            case LoginStep::Refused: return ended(LoginResult::Refused, dialogue, host_words);
             case LoginStep::Done:
                 login_reply_prompt(dialogue, prompt);
                 log_format(log, "\r\n%s", {prompt});

@@ -71,6 +71,10 @@ struct LoginLimits {
 
 /// Sends IAC NOP and runs the dialogue on the connection. When logged in,
 /// `prompt` becomes the reply's last line (unless no line came) and is
-/// written to the log.
+/// written to the log. Otherwise `host_words`, when given, receives the end
+/// of what the host said last (at most kHostWordsKept bytes), for a report.
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
-                   std::string& prompt, LogStream& log, const LoginLimits& limits = {});
+                   std::string& prompt, LogStream& log, const LoginLimits& limits = {},
+                   std::string* host_words = nullptr);
+
+inline constexpr std::size_t kHostWordsKept = 1024;

@@ -49,6 +49,7 @@ HostText read_host_text(Connection& connection, LogStream& log, int wait_ms) {
         log_write(log, "Receive error\n");
         return {HostRead::Failed, {}};
     }
+    connection.bytes_received += got.length;
     std::size_t kept = answer_telnet_commands(connection, buffer.data(), got.length, log);
     return {HostRead::Text, std::string_view(buffer.data(), kept)};
 }

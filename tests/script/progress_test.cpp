@@ -131,10 +131,15 @@ TEST(Progress, WriterShowsAndClearsOnATerminal) {
     show_progress(writer, state_at(5, "rtr1", ProgressStep::Command, 1), t0 + 300ms);
     EXPECT_EQ(pty.drain(), "\rline 5/40  rtr1  command 1  0:00\x1b[K");
 
-    progress_before_output(writer);
-    progress_before_output(writer);
+    progress_before_output(writer, "output\n");
+    progress_before_output(writer, "more\n");
     EXPECT_EQ(pty.drain(), "\r\x1b[K");
 
+    // Output that ends inside a line keeps the line away until a line ends.
+    progress_before_output(writer, "router# ");
+    show_progress(writer, state_at(6, "rtr1", ProgressStep::Command, 2), t0 + 350ms);
+    EXPECT_EQ(pty.drain(200), "");
+    progress_before_output(writer, "\n");
     show_progress(writer, state_at(6, "rtr1", ProgressStep::Command, 2), t0 + 400ms);
     clear_progress(writer);
     clear_progress(writer);
@@ -159,7 +164,7 @@ TEST(Progress, OutputToAPipeNeedsNoClearing) {
     EXPECT_FALSE(writer.output_is_terminal);
     show_progress(writer, state_at(1, "", ProgressStep::Starting), Clock::now());
     pty.drain();
-    progress_before_output(writer);
+    progress_before_output(writer, "x");
     EXPECT_EQ(pty.drain(200), "");
     close(out[0]);
     close(out[1]);
@@ -180,7 +185,7 @@ TEST(Progress, InertWhenNotWantedOrNotATerminal) {
         ProgressWriter writer = make_progress_writer(c.wanted, c.fd, c.fd);
         EXPECT_FALSE(writer.active) << c.name;
         show_progress(writer, state_at(1, "rtr1", ProgressStep::Connecting), Clock::now());
-        progress_before_output(writer);
+        progress_before_output(writer, "x\n");
         clear_progress(writer);
     }
     char byte;

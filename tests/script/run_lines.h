@@ -24,10 +24,14 @@ struct ScriptRun {
     int status;
 };
 
-/// Runs each line, then the end of the script; what reached standard output.
+/// Runs each line (numbered from 1), then the end of the script; what reached
+/// standard output.
 inline ScriptRun run_lines(SessionState& state, const std::vector<std::string>& lines) {
     CapturedStdout out;
-    for (const std::string& line : lines) run_line(state, line);
+    for (const std::string& line : lines) {
+        ++state.line_number;
+        run_line(state, line);
+    }
     int status = end_script(state);
     return {out.text(), status};
 }

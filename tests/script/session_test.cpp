@@ -13,6 +13,9 @@
 #include "script/driver.h"
 #include "script/session.h"
 #include "script/run_lines.h"
+#include "script/run_report.h"
+
+#include <nlohmann/json.hpp>
 #include "telnet/connection.h"
 
 namespace {
@@ -195,4 +198,59 @@ TEST_F(TimeLimit, DrainThatNeverEnds) {
     // Without the limit the drain would last as long as the host sends (1.5 s).
     EXPECT_LT(seconds, 1.2);
     EXPECT_EQ(state.tally.timeouts, 0);   // the drain ends quietly
+}
+
+TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
+    TempDir dir;
+    std::string report_path = dir.file("run.jsonl");
+    std::string error;
+    ASSERT_TRUE(open_report(state.record.file, report_path, error)) << error;
+    Dialogue good = login_dialogue("u", "Secret-1");
+    good.push_back(expect("show run\r\n"));
+    good.push_back(send("config\r\nhost$ "));
+    good.push_back(half_close());
+    FakeHost hosts({good,
+                    {send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
+                     send("\r\nVty password is not set.\r\nlogin: "), half_close()},
+                    {pause_ms(1500)}});
+    std::string host = hosts.host_text();
+    ScriptRun run = run_lines(state, {"HOST=" + host, "LOGIN=u/Secret-1", "show run",
+                                      "HOST=" + host, "LOGIN=u/p",
+                                      "HOST=127.0.0.1:1",
+                                      "HOST=" + host, "LOGIN=u/p"});
+    finish_session_record(state);
+    ASSERT_TRUE(write_report_line(state.record.file, totals_report_line(state.record.totals), error));
+    ASSERT_TRUE(close_report(state.record.file, error));
+
+    std::string text = read_file(report_path);
+    EXPECT_EQ(text.find("Secret-1"), std::string::npos);
+    EXPECT_EQ(text.find("show run"), std::string::npos);
+    std::vector<nlohmann::json> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(nlohmann::json::parse(text.substr(at, end - at)));
+    }
+    ASSERT_EQ(lines.size(), 5u) << text;
+    struct Want { const char* result; int host_line; const char* login; int commands; } want[] = {
+        {"ok", 1, "ok", 1},
+        {"login refused", 4, "refused", 0},
+        {"connect failed", 6, "not tried", 0},
+        {"login timed out", 7, "timed out", 0},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i]["type"], "session");
+        EXPECT_EQ(lines[i]["result"], want[i].result);
+        EXPECT_EQ(lines[i]["host_line"], want[i].host_line);
+        EXPECT_EQ(lines[i]["login"], want[i].login);
+        EXPECT_EQ(lines[i]["commands_run"], want[i].commands);
+    }
+    EXPECT_EQ(lines[0]["prompt"], "host$ ");
+    EXPECT_GT(lines[0]["bytes_received"].get<int>(), 0);
+    EXPECT_EQ(lines[1]["login_last_line"], "login:");
+    EXPECT_EQ(lines[2]["connect_error"], "Connect failure");
+    EXPECT_EQ(lines[4]["type"], "totals");
+    EXPECT_EQ(lines[4]["sessions"], 4);
+    EXPECT_EQ(lines[4]["timeouts"], 1);
+    EXPECT_EQ(lines[4]["strict_exit_status"], 2);
+    EXPECT_NE(run.output.find("Logon to " + host + " failed"), std::string::npos);
 }
