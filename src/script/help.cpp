@@ -4,6 +4,7 @@
 
 std::string_view help_text() {
     return "Usage: ostrel scriptfile\n"
+           "       ostrel [OPTION]... scriptfile\n"
            "       ostrel --check scriptfile\n"
            "       ostrel --help | --version\n"
            "\n"
@@ -19,11 +20,25 @@ std::string_view help_text() {
            "  anything else        a command for the logged-in host; but a line holding\n"
            "                       BYE, EX, LOG or QUI (and not SHO), in any case, logs out\n"
            "\n"
-           "  --check scriptfile   show how each line will be taken; connects to nothing\n"
+           "Options (before the script name; -- ends them):\n"
+           "  --check              show how each line will be taken; connects to nothing\n"
+           "  --until-prompt       end a command's output when the host shows its prompt\n"
+           "                       again (and the login reply at a prompt-like line), not\n"
+           "                       after 5 s of silence; the silence still ends the rest\n"
+           "  --timeout SECONDS    no connection attempt, login wait, command or logout\n"
+           "                       drain lasts longer (at least 10); the step fails\n"
+           "  --strict             exit status 2 when anything failed on the way\n"
+           "  --report FILE        a JSON line per host session, then the totals\n"
+           "  --no-progress        no progress line on a terminal's standard error\n"
+           "  --pager-answer return|space\n"
+           "                       return (the default): each pager prompt's own answer;\n"
+           "                       space: one space for every pager prompt\n"
+           "  --strip-pager        leave answered pager prompts and their erase out of the log\n"
            "  --help               show this text\n"
            "  --version            show the version\n"
            "\n"
-           "Exit status: 0 when the script ran to its end, 1 when it could not start.\n"
+           "Exit status: 0 when the script ran to its end, 1 when it could not start,\n"
+           "2 with --strict when a host, login, command, limit, line or log file failed.\n"
            "See ostrel(1).\n";
 }
 
