@@ -52,24 +52,6 @@ int end_script(SessionState& state) {
     return 0;
 }
 
-namespace {
-/// The report's last line, then its close; a failure is said on standard output.
-void write_totals(SessionState& state, std::chrono::steady_clock::time_point run_start) {
-    RunRecord& record = state.record;
-    if (record.file.fd < 0) return;
-    record.totals.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - run_start);
-    record.totals.other_failures =
-        state.tally.line_failures > 0 || state.log.files_refused_writes > 0;
-    std::string error;
-    if (!write_report_line(record.file, totals_report_line(record.totals), error) ||
-        !close_report(record.file, error)) {
-        LogStream standard_output;
-        log_format(standard_output, "%s\n", {error});
-    }
-}
-}  // namespace
-
 int run_exit_status(const SessionState& state, bool strict) {
     bool failed = state.tally.any() || state.log.files_refused_writes > 0;
     return strict && failed ? kStatusFailures : 0;
@@ -143,7 +125,11 @@ int run_script(int argc, char** argv) {
     close_script(script);
     end_script(state);
     clear_progress(state.progress);
-    int status = run_exit_status(state, options.strict);
-    write_totals(state, run_start);
-    return status;
+    bool other_failures = state.tally.line_failures > 0 || state.log.files_refused_writes > 0;
+    bool reported = record_run_end(state.record,
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - run_start),
+                                   other_failures);
+    if (!reported) ++state.tally.line_failures;
+    return run_exit_status(state, options.strict);
 }

@@ -29,58 +29,11 @@ void report_time_limit(SessionState& state, std::string_view step) {
                {seconds_text(state.settings.step_limit_ms), step, state.host});
 }
 
-LoginOutcome login_outcome(LoginResult result) {
-    switch (result) {
-        case LoginResult::LoggedIn: return LoginOutcome::Ok;
-        case LoginResult::Refused: return LoginOutcome::Refused;
-        case LoginResult::Failed: return LoginOutcome::Failed;
-        case LoginResult::TimedOut: return LoginOutcome::TimedOut;
-    }
-    return LoginOutcome::Failed;
-}
-
-/// A report's session runs from a connection attempt to the end of the session.
-void begin_session_record(SessionState& state) {
-    RunRecord& record = state.record;
-    if (record.file.fd < 0) return;
-    finish_session_record(state);
-    record.session = SessionReport{};
-    record.session.host = state.host;
-    record.session.host_line = state.line_number;
-    record.session.started = std::chrono::system_clock::now();
-    if (log_is_file(state.log)) record.session.logs.push_back(state.log.path);
-    record.session_start = std::chrono::steady_clock::now();
-    record.session_open = true;
-}
-}  // namespace
-
-void finish_session_record(SessionState& state) {
-    RunRecord& record = state.record;
-    if (!record.session_open) return;
-    record.session_open = false;
-    record.session.bytes_received = state.connection.bytes_received;
-    record.session.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - record.session_start);
-    add_session(record.totals, record.session);
-    if (record.file.fd < 0) return;   // the report failed earlier and said so
-    std::string error;
-    if (!write_report_line(record.file, session_report_line(record.session), error)) {
-        LogStream standard_output;
-        log_format(standard_output, "%s\n", {error});
+/// The session's report line; a report that fails counts as a failure.
+void end_session_record(SessionState& state) {
+    if (!record_session_end(state.record, state.connection.bytes_received)) {
         ++state.tally.line_failures;
-        (void)close_report(record.file, error);   // already reported
     }
-}
-
-namespace {
-void record_connection(SessionState& state, ConnectResult result) {
-    SessionReport& session = state.record.session;
-    session.address = state.connection.address;
-    session.port = state.connection.port;
-    session.connect = result == ConnectResult::Connected ? ConnectOutcome::Connected
-                      : result == ConnectResult::TimedOut ? ConnectOutcome::TimedOut
-                                                          : ConnectOutcome::Failed;
-    session.connect_error = state.connection.failure;
 }
 }  // namespace
 
@@ -99,16 +52,17 @@ void note_progress(SessionState& state, ProgressStep step, int command_number) {
 
 bool connect_session(SessionState& state) {
     note_progress(state, ProgressStep::Connecting);
-    begin_session_record(state);
+    record_session_start(state.record, state.host, state.line_number, state.log);
     state.connection.bytes_received = 0;
+    state.commands_run = 0;
     ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
                                            deadline_after(step_limit_ms(state)));
-    record_connection(state, result);
+    record_connection(state.record, state.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
         log_format(state.log, "Unable to connect to %s\n", {state.host});
         ++state.tally.connect_failures;
-        finish_session_record(state);
+        end_session_record(state);
         return false;
     }
     state.stage = SessionStage::Connected;
@@ -124,13 +78,7 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
     std::string host_words;
     LoginResult result =
         log_in(state.connection, user, password, state.prompt, state.log, limits, &host_words);
-    SessionReport& session = state.record.session;
-    session.login = login_outcome(result);
-    session.login_last_line.clear();
-    if (result == LoginResult::Refused || result == LoginResult::Failed) {
-        session.login_last_line = last_host_line(host_words);
-    }
-    if (result == LoginResult::LoggedIn) session.prompt = state.prompt;
+    record_login(state.record, result, host_words, state.prompt);
     if (result != LoginResult::LoggedIn) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {state.host});
@@ -152,7 +100,7 @@ void end_session(SessionState& state, std::string_view logout_prefix,
     log_write(state.log, closing_text);
     if (state.stage != SessionStage::Idle) close_connection(state.connection, state.log);
     state.stage = SessionStage::Idle;
-    finish_session_record(state);
+    end_session_record(state);
 }
 
 void handle_host_line(SessionState& state, std::string_view line) {
@@ -182,7 +130,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
     if (state.stage != SessionStage::LoggedIn) return;
     std::string command(line);
     command += "\r\n";
-    note_progress(state, ProgressStep::Command, state.record.session.commands_run + 1);
+    note_progress(state, ProgressStep::Command, ++state.commands_run);
     CommandSettings limits;
     limits.silence_ms = state.settings.silence_ms;
     limits.limit_ms = step_limit_ms(state);
@@ -190,12 +138,8 @@ void handle_command_line(SessionState& state, std::string_view line) {
     limits.strip_pager = state.settings.strip_pager;
     limits.prompt_name = state.prompt_name;
     CommandResult result = run_remote_command(state.connection, command, state.log, limits);
-    ++state.record.session.commands_run;
+    record_command(state.record, state.line_number, result);
     if (result == CommandResult::Done) return;
-    state.record.session.failed_commands.push_back(
-        {state.line_number,
-         result == CommandResult::TimedOut ? "time limit reached" : "send or receive failed",
-         result == CommandResult::TimedOut});
     if (result == CommandResult::TimedOut) report_time_limit(state, "waiting for the output of");
     log_format(state.log, "Unable to process %s\n", {command});
     ++state.tally.command_failures;
@@ -204,7 +148,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
         // be typed into its output, so the session ends here, without logout.
         close_connection(state.connection, state.log);
         state.stage = SessionStage::Idle;
-        finish_session_record(state);
+        end_session_record(state);
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include "output/log_stream.h"
 #include "script/progress.h"
-#include "script/run_report.h"
+#include "script/session_record.h"
 #include "telnet/connection.h"
 #include "telnet/pager.h"
 
@@ -40,15 +40,6 @@ struct RunTally {
     bool any() const { return count() > 0; }
 };
 
-/// The --report file and what goes into it.
-struct RunRecord {
-    ReportFile file;                 ///< fd -1: no report
-    RunTotals totals;
-    SessionReport session;           ///< the session under way
-    bool session_open = false;
-    std::chrono::steady_clock::time_point session_start{};
-};
-
 struct SessionState {
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
@@ -59,6 +50,7 @@ struct SessionState {
     SessionSettings settings;
     RunTally tally;
     int line_number = 0;     ///< of the script line being run
+    int commands_run = 0;    ///< in the current session
     RunRecord record;
     ProgressWriter progress;          ///< inert unless standard error is a terminal
     ProgressState progress_state;
@@ -68,9 +60,6 @@ struct SessionState {
 /// Moves the progress line to `step` (and the current line and host).
 void note_progress(SessionState& state, ProgressStep step, int command_number = 0);
 
-/// The session's report line is written and its totals counted; nothing
-/// without a report or an open session record.
-void finish_session_record(SessionState& state);
 
 /// Idle -> Connected to `state.host`; on failure writes "Unable to connect
 /// to %s" and stays Idle.

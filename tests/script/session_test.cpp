@@ -218,9 +218,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
                                       "HOST=" + host, "LOGIN=u/p",
                                       "HOST=127.0.0.1:1",
                                       "HOST=" + host, "LOGIN=u/p"});
-    finish_session_record(state);
-    ASSERT_TRUE(write_report_line(state.record.file, totals_report_line(state.record.totals), error));
-    ASSERT_TRUE(close_report(state.record.file, error));
+    ASSERT_TRUE(record_run_end(state.record, std::chrono::milliseconds(1), false));
 
     std::string text = read_file(report_path);
     EXPECT_EQ(text.find("Secret-1"), std::string::npos);
