@@ -106,6 +106,31 @@ std::size_t lines_between(const std::string& text, const std::string& from,
     return count_occurrences(text.substr(start + from.size(), end - start - from.size()),
                              "\r\n");
 }
+/// `text` ("\n"-ended lines) as the device sends it.
+std::string with_crlf(const std::string& text) {
+    std::string sent;
+    for (char c : text) sent += c == '\n' ? "\r\n" : std::string(1, c);
+    return sent;
+}
+
+struct ScriptRun {
+    ChildEnd end;
+    std::string log;
+};
+
+/// Runs ostrel with `options` and a script that logs in to `device`, sends
+/// `commands` and exits; each command ends at the device's prompt.
+ScriptRun run_on_device(const DemoHostProcess& device, const Login& login,
+                        const std::string& commands, std::vector<std::string> options) {
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=" + device.host_text() + "\nLOGIN=" + login.user + "/" +
+                                      login.password + "\nLOGFILE=t.log\n" + commands + "exit\n");
+    options.insert(options.begin(), "--until-prompt");
+    options.push_back("t.scr");
+    ScriptRun run{run_ostrel(options, dir.path().string(), 30), {}};
+    run.log = read_file(dir.file("t.log"));
+    return run;
+}
 }  // namespace
 
 TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
@@ -312,6 +337,64 @@ TEST(DemoHost, PressAnyKeyBeforeTheLogin) {
                   std::string::npos);
         client.send("exit\r\n");
         EXPECT_TRUE(client.closed_by_host());
+    }
+    EXPECT_EQ(device.stop(), 0);
+}
+
+// The real ostrel against a pager that wants the space bar: the prompt holds
+// no "More", and Return would show one line per answer.
+TEST(DemoHost, OstrelPagesThroughTheSpacePager) {
+    const Login login{"admin", "pw-1234"};
+    std::vector<std::string> arguments = device_arguments(login);
+    arguments.insert(arguments.begin(), {"--pager-style", "space"});
+    DemoHostProcess device(arguments);
+    ASSERT_TRUE(device.ready());
+    ScriptRun run = run_on_device(device, login, "show running-config\n", {});
+    EXPECT_FALSE(run.end.timed_out);
+    EXPECT_EQ(run.end.status, 0);
+    EXPECT_EQ(run.end.output, "\r\ndemo-router#");
+    EXPECT_EQ(missing_run(screen_lines(run.log), text_lines(running_config(login.user))), "");
+    // A prompt after every full page but the last.
+    const std::size_t prompts =
+        (text_lines(running_config(login.user)).size() - 1) / (kDefaultTerminalLength - 1);
+    ASSERT_GE(prompts, 2u);
+    EXPECT_EQ(count_occurrences(run.log, std::string(kSpacePrompt)), prompts)
+        << "a page for every answer";
+    EXPECT_EQ(device.stop(), 0);
+}
+
+TEST(DemoHost, OstrelLogsInPastTheKeyBanner) {
+    const Login login{"admin", "pw-1234"};
+    std::vector<std::string> arguments = device_arguments(login);
+    arguments.insert(arguments.begin(), "--press-any-key");
+    DemoHostProcess device(arguments);
+    ASSERT_TRUE(device.ready());
+    ScriptRun run = run_on_device(device, login, "show version\n", {});
+    EXPECT_FALSE(run.end.timed_out);
+    EXPECT_EQ(run.end.status, 0);
+    EXPECT_EQ(run.end.output, "\r\ndemo-router#");
+    EXPECT_EQ(missing_run(screen_lines(run.log), text_lines(version_report())), "");
+    EXPECT_EQ(device.stop(), 0);
+}
+
+// With the prompts stripped, the log holds the configuration as the device
+// has it, byte for byte, whichever key turns the pages.
+TEST(DemoHost, StrippedPagerLogsTheConfigurationAsItIs) {
+    const Login login{"admin", "pw-1234"};
+    DemoHostProcess device(device_arguments(login));
+    ASSERT_TRUE(device.ready());
+    for (std::string answer : {"space", "return"}) {
+        SCOPED_TRACE(answer);
+        ScriptRun run = run_on_device(device, login, "show running-config\n",
+                                      {"--strip-pager", "--pager-answer", answer});
+        EXPECT_EQ(run.end.status, 0);
+        EXPECT_EQ(run.end.output, "\r\ndemo-router#");
+        EXPECT_EQ(run.log.find("More"), std::string::npos);
+        const std::string config = with_crlf(running_config(login.user));
+        std::size_t start = run.log.find("Building configuration...");
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_EQ(run.log.substr(start, config.size()), config);
+        EXPECT_EQ(run.log.substr(start + config.size(), 2), "\r\n") << "the prompt line follows";
     }
     EXPECT_EQ(device.stop(), 0);
 }

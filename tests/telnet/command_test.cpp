@@ -2,6 +2,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "support/fake_host.h"
 #include "support/test_files.h"
 #include "telnet/command.h"
@@ -19,24 +21,40 @@ struct CommandRun {
     std::string failure;
 };
 
-CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n") {
+CommandSettings short_silence() {
+    CommandSettings settings;
+    settings.silence_ms = kShortSilenceMs;
+    return settings;
+}
+
+/// Runs `commands` one after another on one connection; the log holds the
+/// output of all of them.
+CommandRun run_commands(Dialogue dialogue, const std::vector<std::string>& commands,
+                        const CommandSettings& settings = short_silence()) {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
     Connection connection;
     connection.socket = fd;
     CommandRun run;
+    run.result = 0;
     {
         CapturedStdout out;
         LogStream log;
-        CommandSettings limits;
-        limits.silence_ms = kShortSilenceMs;
-        run.result = run_remote_command(connection, command, log, limits) == CommandResult::Done ? 0 : -1;
+        for (const std::string& command : commands) {
+            if (run_remote_command(connection, command, log, settings) != CommandResult::Done) {
+                run.result = -1;
+            }
+        }
         run.log = out.text();
     }
     close(fd);
     run.received = host.received()[0];
     run.failure = host.failure();
     return run;
+}
+
+CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n") {
+    return run_commands(std::move(dialogue), {command});
 }
 
 }  // namespace
@@ -110,6 +128,114 @@ TEST(RunRemoteCommand, PagerThatRepeatsItselfIsLeftAlone) {
     EXPECT_GE(answers, 51u);
     EXPECT_LE(answers, 53u);
     EXPECT_EQ(run.result, 0);
+}
+
+// Pager prompts with and without "More": each gets the key it asks for (or a
+// space in Space mode), whole or cut inside its word; all of the output is in
+// the log, and the host's next bytes are the next command's.
+TEST(RunRemoteCommand, PagerPromptsGetTheKeyTheyAskFor) {
+    struct Case {
+        std::string prompt;
+        std::string word;     ///< a second read starts in the middle of it
+        std::string answer;   ///< with PagerAnswerMode::Return
+    } cases[] = {
+        {"--More--", "More", kAnswer},
+        {"Press any key to continue", "any key", kAnswer},
+        {"Press <SPACE> to continue or <Q> to quit:", "<SPACE>", " "},
+        {"Hit <space> for the next page", "<space>", " "},
+        {"CTRL+C ESC q Quit SPACE n Next Page ENTER Next Entry a All", "Next Page", " "},
+        // Mentioned inside a line of output, not at its end: answered all the same.
+        {"Use <SPACE> to mark an entry.\r\n", "<SPACE>", " "},
+    };
+    for (const Case& c : cases) {
+        for (PagerAnswerMode mode : {PagerAnswerMode::Return, PagerAnswerMode::Space}) {
+            std::size_t middle = c.prompt.find(c.word) + c.word.size() / 2;
+            for (std::size_t split : {std::size_t{0}, middle}) {
+                SCOPED_TRACE(testing::PrintToString(c.prompt) +
+                             (mode == PagerAnswerMode::Space ? " answered with space" : "") +
+                             (split ? " cut at " + std::to_string(split) : ""));
+                const std::string answer = mode == PagerAnswerMode::Space ? " " : c.answer;
+                std::string first_read = split != 0 ? c.prompt.substr(0, split) : c.prompt;
+                Dialogue host = {expect("cmd\r\n"), send("cmd\r\nline 1\r\n" + first_read)};
+                if (split != 0) {
+                    host.push_back(pause_ms(50));
+                    host.push_back(send(c.prompt.substr(split)));
+                }
+                host.insert(host.end(), {expect(answer), send("\r\nline 2\r\nhost$ "),
+                                         expect("next\r\n"), send("next\r\nhost$ ")});
+                CommandSettings settings = short_silence();
+                settings.pager_answer = mode;
+                // Each command ends at "host$ " instead of after the silence.
+                settings.prompt_name = "host";
+                CommandRun run = run_commands(host, {"cmd\r\n", "next\r\n"}, settings);
+                EXPECT_EQ(run.failure, "");
+                EXPECT_EQ(run.received, "cmd\r\n" + answer + "next\r\n");
+                EXPECT_EQ(run.log, "cmd\r\nline 1\r\n" + c.prompt +
+                                       "\r\nline 2\r\nhost$ next\r\nhost$ ");
+                EXPECT_EQ(run.result, 0);
+            }
+        }
+    }
+}
+
+namespace {
+/// How an IOS-like host erases its " --More-- " once it is answered: it
+/// leaves the leading blank.
+const std::string kMoreErase = std::string(9, '\b') + std::string(9, ' ') + std::string(9, '\b');
+const std::vector<std::string> kConfigPages = {
+    "Building configuration...\r\n\r\nversion 15.2\r\n!\r\nhostname edge-rtr1\r\n",
+    "!\r\ninterface GigabitEthernet0/0\r\n description Uplink\r\n"
+    " ip address 192.0.2.1 255.255.255.252\r\n",
+    " shutdown\r\n!\r\nend\r\n\r\n",
+};
+}  // namespace
+
+// The log holds the configuration line for line: the prompts and their erase
+// stay out, whatever reads they come in and whichever key answers them.
+TEST(RunRemoteCommand, StrippedPagerLeavesTheConfiguration) {
+    for (PagerAnswerMode mode : {PagerAnswerMode::Return, PagerAnswerMode::Space}) {
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(mode == PagerAnswerMode::Space ? "space" : "return") +
+                         (cut ? ", prompt and erase cut across reads" : ""));
+            const std::string answer = mode == PagerAnswerMode::Space ? " " : kAnswer;
+            Dialogue host = {expect("show running-config\r\n")};
+            std::string config;
+            for (std::size_t page = 0; page < kConfigPages.size(); ++page) {
+                std::string text = (page == 0 ? "" : kMoreErase) + kConfigPages[page];
+                config += kConfigPages[page];
+                if (page + 1 == kConfigPages.size()) {
+                    host.push_back(send(text + "edge-rtr1#"));
+                } else if (cut) {
+                    host.insert(host.end(), {send(text.substr(0, 4)), pause_ms(30),
+                                             send(text.substr(4) + " --Mo"), pause_ms(30),
+                                             send("re-- "), expect(answer)});
+                } else {
+                    host.insert(host.end(), {send(text + " --More-- "), expect(answer)});
+                }
+            }
+            CommandSettings settings = short_silence();
+            settings.pager_answer = mode;
+            settings.strip_pager = true;
+            settings.prompt_name = "edge-rtr1";
+            CommandRun run = run_commands(host, {"show running-config\r\n"}, settings);
+            EXPECT_EQ(run.failure, "");
+            EXPECT_EQ(run.received, "show running-config\r\n" + answer + answer);
+            EXPECT_EQ(run.log, config + "edge-rtr1#");
+        }
+    }
+}
+
+// A pager that shows the same prompt after every answer is left alone: the
+// answered repeats leave nothing in the log, the prompt it is left at stays.
+TEST(RunRemoteCommand, StrippedPagerKeepsThePromptLeftUnanswered) {
+    CommandSettings settings = short_silence();
+    settings.strip_pager = true;
+    CommandRun run = run_commands({expect("cmd\r\n"), send("last line\r\n --More-- "),
+                                   respond_every(kAnswer, kMoreErase + " --More-- ", 500)},
+                                  {"cmd\r\n"}, settings);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_LE(count_occurrences(run.received, kAnswer), 53u);
+    EXPECT_EQ(run.log, "last line\r\n --More-- ");
 }
 
 TEST(RunRemoteCommand, ResetIsAReceiveError) {

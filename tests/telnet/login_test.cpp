@@ -10,6 +10,7 @@ using namespace std::string_literals;
 
 namespace {
 const std::string kNop = "\xff\xf1";
+const std::string kKey("\r\0", 2);   ///< the key that answers a banner
 constexpr int kShortSilenceMs = 300;
 
 struct LoginRun {
@@ -62,6 +63,7 @@ Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent:
     Played played;
     LoginDialogue dialogue = login_start();
     auto take = [&](LoginStep step) {
+        if (step == LoginStep::PressKey) played.sent += "<key>";
         if (step == LoginStep::SendUser) played.sent += "u\r\n";
         if (step == LoginStep::SendPassword) played.sent += "p\r\n";
         if (step == LoginStep::Refused || step == LoginStep::Done) played.end = step;
@@ -115,6 +117,23 @@ TEST(LoginStep, Dialogues) {
          "u\r\np\r\n", S::Refused, "old$ "},
         {"'Userid:' asks again", {"Username: ", "Password: ", "Bad\r\nUserid: "}, "u\r\np\r\n",
          S::Refused, "old$ "},
+        {"banner waits for a key",
+         {"Press any key to continue", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "<key>u\r\np\r\n", S::Done, "sw1# "},
+        {"banner split across reads",
+         {"Press any key to con", "tinue", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "<key>u\r\np\r\n", S::Done, "sw1# "},
+        {"banner with the prompt behind it: no key",
+         {"Press any key to continue\r\nUsername: ", "Password: ", "\r\nsw1# "}, "u\r\np\r\n",
+         S::Done, "sw1# "},
+        {"banner shown again after each key: three keys at most",
+         {"Press any key to continue", "\r\nPress any key to continue",
+          "\r\nPress any key to continue", "\r\nPress any key to continue",
+          "\r\nPress any key to continue"},
+         "<key><key><key>", S::Wait, "old$ "},
+        {"banner in the reply is no banner",
+         {"login: ", "Password: ", "Press any key to continue\r\nsw1# "}, "u\r\np\r\n",
+         S::Done, "sw1# "},
     };
     for (auto& c : cases) {
         Played played = play(c.reads, c.last);
@@ -158,6 +177,15 @@ TEST(LogIn, Dialogues) {
          0, "host$ ", "\r\nhost$ ", kNop + "u\r\np\r\n"},
         {"host closes before any prompt", {half_close()}, 0, "old$ ", "\r\nold$ ",
          kNop + "u\r\np\r\n"},
+        {"banner that waits for a key",
+         {send("Welcome\r\nPress any key to continue"), expect(kKey), send("\r\nUsername: "),
+          expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nsw1# ")},
+         0, "sw1# ", "\r\nsw1# ", kNop + kKey + "u\r\np\r\n"},
+        {"banner split across reads",
+         {send("Press any "), pause_ms(50), send("key to continue"), expect(kKey),
+          send("\r\nUsername: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
+          send("\r\nsw1# ")},
+         0, "sw1# ", "\r\nsw1# ", kNop + kKey + "u\r\np\r\n"},
     };
     for (auto& c : cases) {
         LoginRun run = run_login(c.host);
@@ -200,4 +228,13 @@ TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
         EXPECT_EQ(run.result, c.result) << c.reply;
         EXPECT_EQ(run.prompt, c.prompt) << c.reply;
     }
+}
+
+TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
+    LoginLimits limits = short_silence();
+    limits.step_ms = 500;   // the first prompt never comes
+    const std::string banner = "\r\nPress any key to continue";
+    LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.received, kNop + kKey + kKey + kKey);
 }
