@@ -19,23 +19,8 @@
 BenchHost::BenchHost(HostRole role, HostOutput output, const char* listen_address,
                      std::uint16_t listen_port)
     : role_(role), output_(output) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(listen_port);
-    socklen_t length = sizeof address;
-    int on = 1;
-    // A fixed port is taken again at once by the next run.
-    if (fd >= 0 && listen_port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (fd < 0 || inet_pton(AF_INET, listen_address, &address.sin_addr) != 1 ||
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 1) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) close(fd);
-        return;
-    }
-    listen_fd_ = fd;
-    port_ = ntohs(address.sin_port);
+    listen_fd_ = listen_on(listen_address, listen_port, port_);
+    if (listen_fd_ < 0) return;
     thread_ = std::thread([this] { serve(); });
 }
 

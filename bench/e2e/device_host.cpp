@@ -88,19 +88,8 @@ std::string device_log_text(const std::vector<DeviceCommand>& commands) {
 }
 
 DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands) : commands_(commands) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 1) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) close(fd);
-        return;
-    }
-    listen_fd_ = fd;
-    port_ = ntohs(address.sin_port);
+    listen_fd_ = listen_on("127.0.0.1", 0, port_);
+    if (listen_fd_ < 0) return;
     thread_ = std::thread([this] { serve(); });
 }
 

@@ -2,7 +2,9 @@
 
 #include "host_io.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -53,4 +55,23 @@ void set_timeouts(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+int listen_on(const char* address, std::uint16_t port, std::uint16_t& bound_port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    socklen_t length = sizeof where;
+    int on = 1;
+    // A fixed port is taken again at once by the next run.
+    if (fd >= 0 && port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd < 0 || inet_pton(AF_INET, address, &where.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(fd, 1) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    bound_port = ntohs(where.sin_port);
+    return fd;
 }

@@ -3,6 +3,7 @@
 // text from the program, bounded socket timeouts.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,7 @@ struct Received {
 
 /// The timeouts above on `fd`, and no Nagle delay.
 void set_timeouts(int fd);
+
+/// A listening TCP socket on `address` (dotted IPv4) and `port` (0: any free
+/// port, reported in `bound_port`); -1 when it cannot be had.
+int listen_on(const char* address, std::uint16_t port, std::uint16_t& bound_port);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "support/child_process.h"
+#include "support/fake_host.h"
 #include "support/test_files.h"
 
 namespace {
@@ -18,21 +19,7 @@ const std::string kUsage = "No script file parameter.\nUsage: ostrel scriptfile\
 /// program tried to connect.
 class Listener {
 public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-    }
+    Listener() { fd_ = listen_loopback(8, port_); }
     ~Listener() {
         if (fd_ >= 0) close(fd_);
     }

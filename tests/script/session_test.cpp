@@ -97,17 +97,13 @@ namespace {
 class FullListener {
 public:
     FullListener() {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listen_fd_ = listen_loopback(0, port_);
+        if (listen_fd_ < 0) return;
         sockaddr_in address{};
         address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listen_fd_, 0) != 0 ||
-            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
         for (int i = 0; i < 8 && !full_; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             clients_.push_back(fd);

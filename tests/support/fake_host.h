@@ -75,3 +75,7 @@ private:
 
 /// A plain blocking connection to 127.0.0.1:port.
 int connect_loopback(std::uint16_t port);
+
+/// A socket listening on 127.0.0.1 at a free port (set in `port`) with
+/// `backlog`; -1 when none could be had.
+int listen_loopback(int backlog, std::uint16_t& port);
