@@ -22,7 +22,7 @@ double median(std::vector<double> values) {
 }
 
 /// The figures of one run; "raw" is the copy with the kernel's socket
-/// buffers, "same" the copy with the program's.
+/// buffers, "same" the copy with 65,536-byte buffers.
 struct Figures {
     double active_s, cpu_s, rss_mib, raw_s, raw_cpu_s, same_s, same_cpu_s;
 };
@@ -182,9 +182,9 @@ bool print_goals(const std::vector<Result>& results) {
     bool met = true;
     met &= goal(plain->label + ": active time / raw copy's", ratio(p.active_s, p.raw_s), 1.3, "x");
     met &= goal(plain->label + ": CPU time / raw copy's", ratio(p.cpu_s, p.raw_cpu_s), 2.0, "x");
-    note(plain->label + ": active time / raw copy's, both 64 KiB buffers",
+    note(plain->label + ": active time / raw copy's with 64 KiB buffers",
          ratio(p.active_s, p.same_s), "x");
-    note(plain->label + ": CPU time / raw copy's, both 64 KiB buffers",
+    note(plain->label + ": CPU time / raw copy's with 64 KiB buffers",
          ratio(p.cpu_s, p.same_cpu_s), "x");
     met &= goal(dense->label + " / " + plain->label + ": active time",
                 ratio(d.active_s, p.active_s), 2.0, "x");

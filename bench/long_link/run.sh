@@ -29,7 +29,7 @@ while (($#)); do
 done
 build=$(realpath "$build")
 bench=$build/bench/ostrel_e2e_bench
-launcher=$build/bench/ostrel_bench_launcher
+launcher=$build/tests/support/ostrel_child_launcher
 ((${#programs[@]})) || programs=("$build/ostrel")
 for binary in "$bench" "$launcher" "${programs[@]}"; do
   [[ -x $binary ]] || { echo "$binary: missing (build with -DOSTREL_BENCHMARKS=ON)" >&2; exit 2; }
@@ -127,16 +127,19 @@ start_host() {   # ROLE
   fi
 }
 
-# Runs ARGS on the client side through the launcher; sets wall, cpu, exit.
+# Runs ARGS on the client side through the launcher (no file size or open
+# files limit); sets wall, cpu, exit. The launcher stops the program when its
+# descriptor 4 turns readable: here a FIFO that nothing writes to.
 run_client() {
-  in_client "$launcher" "$time_limit_s" "$@" </dev/null >"$work/client.out" 2>&1 \
-    3>"$work/launch.report"
-  local finished=0
+  [[ -p $work/stop ]] || mkfifo "$work/stop"
+  in_client "$launcher" "$time_limit_s" -1 -1 "$@" </dev/null >"$work/client.out" 2>&1 \
+    3>"$work/launch.report" 4<>"$work/stop"
+  local timed_out=1
   exit_status=launch wall=- user=0 system=0
-  read -r _ finished exit_status wall user system _ < <(grep '^finished' "$work/launch.report") ||
+  read -r _ timed_out exit_status wall user system _ < <(grep '^end' "$work/launch.report") ||
     true
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
-  ((finished)) || exit_status=timeout
+  ((timed_out == 0)) || exit_status=timeout
 }
 
 # Waits for the bench host (stopped at once when the client failed); sets
