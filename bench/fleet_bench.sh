@@ -11,7 +11,10 @@
 # silence and 1 job alone over an hour) and the --report, --timeout and
 # --strict that run-many passes; without them it says so and exits 77.
 # FLEET_BENCH_SCRIPTS and FLEET_BENCH_JOBS ("1 16 64") change the sizes;
-# OSTREL names another ostrel to measure.
+# OSTREL names another ostrel to measure. The demo hosts answer each command
+# after FLEET_BENCH_DELAY_MS (200), as devices across a wide-area link do:
+# against a host on loopback that answers at once a run takes milliseconds,
+# and the figure would measure how fast parallel starts jobs, not a fleet.
 set -u
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 build=$(readlink -f "$1")
@@ -22,6 +25,7 @@ run_many=$here/../examples/run-many
 scripts_count=${FLEET_BENCH_SCRIPTS:-200}
 job_counts=(${FLEET_BENCH_JOBS:-1 16 64})
 gnu_time=/usr/bin/time
+fleet_host_options="--answer-delay ${FLEET_BENCH_DELAY_MS:-200}"
 source "$here/../tests/fleet/fleet_hosts.sh"
 
 for tool in parallel "$gnu_time" "$ostrel" "$demo_host"; do
@@ -52,6 +56,8 @@ exec "$gnu_time" -q -f "%e %U %S %M" -o "\$(mktemp "$fleet_dir/times/run.XXXXXX"
 WRAPPER
 chmod +x "$fleet_dir/timed-ostrel"
 
+# CPU: the whole run (parallel and every ostrel) under GNU time, since one short run's
+# own CPU time is below GNU time's 10 ms resolution.
 printf '%-6s %9s %9s %9s %12s %12s\n' jobs "wall s" "cpu s" "cpu/run" "peak KiB max" "peak KiB sum"
 declare -A wall_of
 for jobs in "${job_counts[@]}"; do
@@ -65,7 +71,8 @@ for jobs in "${job_counts[@]}"; do
     (
         cd "$work" || exit 1
         began=$(date +%s.%N)
-        OSTREL=$fleet_dir/timed-ostrel "$run_many" --jobs "$jobs" --until-prompt --timeout 10 \
+        OSTREL=$fleet_dir/timed-ostrel "$gnu_time" -q -f "%U %S" -o "$work/cpu" \
+            "$run_many" --jobs "$jobs" --until-prompt --timeout 10 \
             --no-bar host-*.scr >/dev/null 2>"$work/stderr"
         status=$?
         ended=$(date +%s.%N)
@@ -74,8 +81,9 @@ for jobs in "${job_counts[@]}"; do
     )
     wall=$(cat "$work/wall")
     wall_of[$jobs]=$wall
-    cat "$fleet_dir"/times/run.* | awk -v jobs="$jobs" -v wall="$wall" -v count="$scripts_count" '
-        { cpu += $2 + $3; if ($4 > peak) peak = $4; sum += $4; n++ }
+    cpu=$(awk '{ print $1 + $2 }' "$work/cpu")
+    cat "$fleet_dir"/times/run.* | awk -v jobs="$jobs" -v wall="$wall" -v count="$scripts_count" -v cpu="$cpu" '
+        { if ($4 > peak) peak = $4; sum += $4; n++ }
         END { printf "%-6s %9.3f %9.3f %9.4f %12d %12d\n", jobs, wall, cpu, n ? cpu / n : 0, peak, sum
               if (n != count) printf "  (%d runs measured)\n", n }'
     peak_of_max=$(cat "$fleet_dir"/times/run.* | awk '$4 > m { m = $4 } END { print m + 0 }')

@@ -2,13 +2,14 @@
 
 #include "arguments.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "listen_address.h"
 
 std::string usage_text() {
     return "Usage: ostrel-demo-host --user NAME --password SECRET [--pager-style more|space]\n"
-           "                        [--press-any-key] [ADDRESS[:PORT]]\n"
+           "                        [--press-any-key] [--answer-delay MS] [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
            "loopback address (default " + std::string(kDefaultListenAddress) +
@@ -17,7 +18,8 @@ std::string usage_text() {
            "  --pager-style more   long reports stop at \" --More-- \" (the default)\n"
            "  --pager-style space  they stop at \"" + std::string(kSpacePrompt) + "\";\n"
            "                       space shows the next page, Return one more line\n"
-           "  --press-any-key      \"Press any key to continue\" before the login\n";
+           "  --press-any-key      \"Press any key to continue\" before the login\n"
+           "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n";
 }
 
 ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
@@ -31,6 +33,17 @@ ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
         if (argument == "--help" || argument == "-h") return ArgumentsResult::Help;
         if (argument == "--press-any-key") {
             settings.manner.press_any_key = true;
+        } else if (argument == "--answer-delay") {
+            std::string_view text = i + 1 < argc ? argv[i + 1] : "";
+            int ms = 0;
+            auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), ms);
+            if (text.empty() || problem != std::errc() || end != text.data() + text.size() ||
+                ms < 0 || ms > 60000) {
+                error = "--answer-delay needs milliseconds from 0 to 60000";
+                return ArgumentsResult::Wrong;
+            }
+            settings.manner.answer_delay_ms = ms;
+            ++i;
         } else if (argument == "--pager-style") {
             std::string_view style = i + 1 < argc ? argv[i + 1] : "";
             if (style != "more" && style != "space") {

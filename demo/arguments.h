@@ -14,7 +14,7 @@ struct DemoSettings {
 enum class ArgumentsResult { Run, Help, Wrong };
 
 /// Reads `--user NAME --password SECRET [--pager-style more|space]
-/// [--press-any-key] [ADDRESS[:PORT]]`; for Wrong, the reason is in `error`.
+/// [--press-any-key] [--answer-delay MS] [ADDRESS[:PORT]]`; for Wrong, the reason is in `error`.
 ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
                                 std::string& error);
 

@@ -2,7 +2,9 @@
 
 #include "device.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "commands.h"
 #include "connection.h"
@@ -129,6 +131,9 @@ void serve_session(int fd, const Credentials& credentials, const DeviceManner& m
         LineRead line = read_line(connection, true);
         if (line.status == Input::EndKey) break;
         if (line.status != Input::Ok) return;
+        if (manner.answer_delay_ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(manner.answer_delay_ms));
+        }
         Outcome outcome = run_command(session, line.text);
         if (outcome == Outcome::Logout) break;
         if (outcome == Outcome::Gone) return;

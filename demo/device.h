@@ -16,6 +16,8 @@ struct DeviceManner {
     /// "Press any key to continue" after the banner; the user-name prompt
     /// comes once a key (a typed byte, not a telnet command) arrives.
     bool press_any_key = false;
+    /// Each command's answer waits this long, as a device across a slow link.
+    int answer_delay_ms = 0;
 };
 
 /// Plays the device on the connected socket `fd` until the client logs out,

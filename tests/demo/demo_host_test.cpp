@@ -243,6 +243,7 @@ TEST(DemoHost, RefusesAddressesOffLoopbackAndMissingCredentials) {
         {"192.0.2.1:2323"}, {"0.0.0.0:2323"}, {"localhost:2323"}, {"[2001:db8::1]:2323"},
         {"127.0.0.1:65536"}, {"127.0.0.1:"},
         {"--pager-style", "fancy", "127.0.0.1:0"}, {"127.0.0.1:0", "--pager-style"},
+        {"--answer-delay", "-1", "127.0.0.1:0"}, {"--answer-delay", "5ms", "127.0.0.1:0"},
     };
     for (auto& arguments : cases) {
         arguments.insert(arguments.begin(), credentials.begin(), credentials.end());

@@ -10,10 +10,15 @@ fleet_pids=()
 
 # Starts one demo host on a free port; sets fleet_port. The demo host serves
 # one connection after another, so every run that should not wait gets its own.
+# Options for the demo host ("--answer-delay 200"), from the caller.
+fleet_host_options=${fleet_host_options:-}
+
 start_demo_host() {
     local out
     out=$(mktemp "$fleet_dir/host.XXXXXX")
-    "$demo_host" --user "$fleet_user" --password "$fleet_password" 127.0.0.1:0 >"$out" 2>&1 &
+    # shellcheck disable=SC2086
+    "$demo_host" --user "$fleet_user" --password "$fleet_password" $fleet_host_options \
+        127.0.0.1:0 >"$out" 2>&1 &
     fleet_pids+=("$!")
     local tries
     for ((tries = 0; tries < 100; tries++)); do
