@@ -52,7 +52,7 @@ void note_progress(SessionState& state, ProgressStep step, int command_number) {
 
 bool connect_session(SessionState& state) {
     note_progress(state, ProgressStep::Connecting);
-    record_session_start(state.record, state.host, state.line_number, state.log);
+    record_session_start(state.record, state.host, state.host_line, state.log);
     state.connection.bytes_received = 0;
     state.commands_run = 0;
     ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
@@ -106,6 +106,7 @@ void end_session(SessionState& state, std::string_view logout_prefix,
 void handle_host_line(SessionState& state, std::string_view line) {
     end_session(state, "");
     state.host = trimmed(value_of(line));
+    state.host_line = state.line_number;
     (void)connect_session(state);   // a failure is reported; later lines find the session idle
 }
 

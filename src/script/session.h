@@ -44,6 +44,7 @@ struct SessionState {
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
     std::string host;        ///< as the last HOST line wrote it
+    int host_line = 0;       ///< that line's number in the script
     std::string prompt;      ///< last line after the last good login
     std::string prompt_name; ///< its name part, with until_prompt; empty: none
     LogStream log;

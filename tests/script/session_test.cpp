@@ -248,3 +248,21 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
     EXPECT_EQ(lines[4]["strict_exit_status"], 2);
     EXPECT_NE(run.output.find("Logon to " + host + " failed"), std::string::npos);
 }
+
+TEST_F(Session, ReportNamesTheHostLineOfAReconnection) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(open_report(state.record.file, dir.file("r.jsonl"), error)) << error;
+    FakeHost host({quick_login(), quick_login()});
+    run_lines(state, {"# first line", "HOST=" + host.host_text(), "LOGIN=u/p", "LOGIN=u/p"});
+    ASSERT_TRUE(record_run_end(state.record, std::chrono::milliseconds(1), false));
+    std::string text = read_file(dir.file("r.jsonl"));
+    std::vector<nlohmann::json> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(nlohmann::json::parse(text.substr(at, end - at)));
+    }
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0]["host_line"], 2);
+    EXPECT_EQ(lines[1]["host_line"], 2);   // the LOGIN line's reconnection
+    EXPECT_EQ(lines[1]["login"], "ok");
+}
