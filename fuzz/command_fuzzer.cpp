@@ -1,6 +1,7 @@
 // The command exchange against a fuzzed host: every data byte the host sent
 // reaches the log, exactly; every request gets the reply due; the program
-// sends nothing but the command, those replies and pager answers.
+// sends nothing but the command, those replies and pager answers (CR NUL, or
+// a space for the prompts that ask for one).
 
 #include "fuzz_input.h"
 #include "fuzzed_host.h"
@@ -14,11 +15,15 @@ constexpr std::string_view kCommand = "show run\r\n";
 /// then bytes would be missing from the log for no fault of the program.
 constexpr int kOutputSilenceMs = kSilenceMs;
 
-bool holds_pager_word(std::string_view text) {
-    return text.find("More") != std::string_view::npos ||
-           text.find("MORE") != std::string_view::npos ||
-           text.find("more") != std::string_view::npos;
+bool holds_any(std::string_view text, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) {
+        if (text.find(part) != std::string_view::npos) return true;
+    }
+    return false;
 }
+
+constexpr std::initializer_list<std::string_view> kSpacePrompts = {"<SPACE>", "<space>",
+                                                                   "SPACE n Next Page"};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,10 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check(ok, "the exchange failed on a connection that never fails");
     check_equal(captured.text(), model.data(), "the log is not the data the host sent");
-    check_equal(sent.rest, kCommand, "the program sent more than the command");
+    // The command goes first; every byte after it that is no reply is an answer.
+    check(sent.rest.starts_with(kCommand), "the command did not go first");
+    std::string_view after = std::string_view(sent.rest).substr(kCommand.size());
+    check(after.find_first_not_of(' ') == std::string_view::npos,
+          "the program sent more than the command and its answers");
+    int spaces = static_cast<int>(after.size());
     check_equal(sent.replies, model::replies_for(model.requests()), "replies are not those due");
-    check(sent.pager_answers <= static_cast<int>(reads.size()), "more pager answers than reads");
-    check(sent.pager_answers == 0 || holds_pager_word(model.data()),
-          "a pager answer without a pager prompt");
+    check(sent.pager_answers + spaces <= static_cast<int>(reads.size()),
+          "more pager answers than reads");
+    check(sent.pager_answers == 0 ||
+              holds_any(model.data(), {"More", "MORE", "more", "any key to continue"}),
+          "a carriage return without a pager prompt that asks for one");
+    check(spaces == 0 || holds_any(model.data(), kSpacePrompts),
+          "a space without a pager prompt that asks for one");
     return 0;
 }
