@@ -94,13 +94,13 @@ int run_script(int argc, char** argv) {
             return 1;
         }
     }
-    state.progress = make_progress_writer(options.progress);
-    if (state.progress.active) {
+    state.progress.writer = make_progress_writer(options.progress);
+    if (state.progress.writer.active) {
         state.log.before_standard_output = [](void* context, std::string_view text) {
             progress_before_output(*static_cast<ProgressWriter*>(context), text);
         };
-        state.log.hook_context = &state.progress;
-        state.progress_state.script_lines = static_cast<int>(count_script_lines(name));
+        state.log.hook_context = &state.progress.writer;
+        state.progress.shown.script_lines = static_cast<int>(count_script_lines(name));
     }
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
     state.settings.until_prompt = options.until_prompt;
@@ -112,7 +112,7 @@ int run_script(int argc, char** argv) {
         ScriptRead read = read_script_line(script, line);
         if (read == ScriptRead::End) break;
         ++state.line_number;
-        note_progress(state, state.progress_state.step, state.progress_state.command_number);
+        note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
             ++state.tally.line_failures;
@@ -124,7 +124,7 @@ int run_script(int argc, char** argv) {
     }
     close_script(script);
     end_script(state);
-    clear_progress(state.progress);
+    clear_progress(state.progress.writer);
     bool other_failures = state.tally.line_failures > 0 || state.log.files_refused_writes > 0;
     bool reported = record_run_end(state.record,
                                    std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -38,16 +38,17 @@ void end_session_record(SessionState& state) {
 }  // namespace
 
 void note_progress(SessionState& state, ProgressStep step, int command_number) {
-    if (!state.progress.active) return;
-    ProgressState& shown = state.progress_state;
+    RunProgress& progress = state.progress;
+    if (!progress.writer.active) return;
+    ProgressState& shown = progress.shown;
     auto now = std::chrono::steady_clock::now();
     shown.script_line = state.line_number;
     shown.host = state.host;
     shown.step = step;
     shown.command_number = command_number;
-    shown.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - state.run_start);
+    shown.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - progress.start);
     shown.failures = state.tally.count();
-    show_progress(state.progress, shown, now);
+    show_progress(progress.writer, shown, now);
 }
 
 bool connect_session(SessionState& state) {

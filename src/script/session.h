@@ -40,6 +40,15 @@ struct RunTally {
     bool any() const { return count() > 0; }
 };
 
+/// The progress line and what it shows.
+struct RunProgress {
+    ProgressWriter writer;   ///< inert unless standard error is a terminal
+    ProgressState shown;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+/// The run's one session (stage, connection, host, prompt, log) with what the
+/// run's options and its records need of it.
 struct SessionState {
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
@@ -47,20 +56,17 @@ struct SessionState {
     int host_line = 0;       ///< that line's number in the script
     std::string prompt;      ///< last line after the last good login
     std::string prompt_name; ///< its name part, with until_prompt; empty: none
+    int commands_run = 0;    ///< in the current session
     LogStream log;
+    int line_number = 0;     ///< of the script line being run
     SessionSettings settings;
     RunTally tally;
-    int line_number = 0;     ///< of the script line being run
-    int commands_run = 0;    ///< in the current session
     RunRecord record;
-    ProgressWriter progress;          ///< inert unless standard error is a terminal
-    ProgressState progress_state;
-    std::chrono::steady_clock::time_point run_start = std::chrono::steady_clock::now();
+    RunProgress progress;
 };
 
 /// Moves the progress line to `step` (and the current line and host).
 void note_progress(SessionState& state, ProgressStep step, int command_number = 0);
-
 
 /// Idle -> Connected to `state.host`; on failure writes "Unable to connect
 /// to %s" and stays Idle.
