@@ -26,7 +26,7 @@ bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
 void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
-    if (!log_is_file(log) && log.before_standard_output) {
+    if ((!log_is_file(log) || log.file_is_terminal) && log.before_standard_output) {
         log.before_standard_output(log.hook_context, text);
     }
     std::size_t done = write_fully(log.fd, text);
@@ -71,4 +71,5 @@ void log_close(LogStream& log) {
     if (log_is_file(log)) close(log.fd);
     log.fd = kStandardOutput;
     log.path.clear();
+    log.file_is_terminal = false;
 }

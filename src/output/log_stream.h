@@ -13,8 +13,9 @@ struct LogStream {
     int fd = 1;         ///< 1 is standard output
     std::string path;   ///< the path as the script wrote it, for messages
     int files_refused_writes = 0;   ///< log files that stopped taking output
-    /// Called with the text before each write to standard output (the
-    /// progress line clears itself there); none when null.
+    bool file_is_terminal = false;  ///< a log "file" that is a terminal (/dev/tty ...)
+    /// Called with the text before each write to standard output or to a
+    /// terminal (the progress line clears itself there); none when null.
     void (*before_standard_output)(void* context, std::string_view text) = nullptr;
     void* hook_context = nullptr;
 };

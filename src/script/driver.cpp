@@ -100,6 +100,7 @@ int run_script(int argc, char** argv) {
             progress_before_output(*static_cast<ProgressWriter*>(context), text);
         };
         state.log.hook_context = &state.progress.writer;
+        record_messages_like(state.record, state.log);
         state.progress.shown.script_lines = static_cast<int>(count_script_lines(name));
     }
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;

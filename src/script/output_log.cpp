@@ -64,6 +64,7 @@ void switch_log(SessionState& state, std::string_view line) {
     if (fd >= 0) {
         state.log.fd = fd;
         state.log.path = plan.path;
+        state.log.file_is_terminal = isatty(fd) == 1;
         record_log_file(state.record, plan.path);
     } else if (!plan.path.empty()) {
         log_format(state.log, "Unable to open file %s\n", {plan.path});

@@ -91,6 +91,13 @@ ScriptRead read_script_line(ScriptReader& script, std::string& line) {
 }
 
 std::size_t count_script_lines(const std::string& name) {
+    // Only a regular file can be read twice: a pipe's lines would be gone,
+    // and opening one again could wait for a writer for ever.
+    struct stat info;
+    if (name.find('\0') != std::string::npos || stat(name.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return 0;
+    }
     ScriptReader script;
     if (!open_script(script, name)) return 0;
     std::size_t lines = 0;

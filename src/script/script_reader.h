@@ -24,7 +24,8 @@ bool open_script(ScriptReader& script, const std::string& name);
 void close_script(ScriptReader& script);
 
 /// The physical lines of the file `name` (a last line without a line feed
-/// counts), 0 when it cannot be read; for the progress line.
+/// counts); 0 when it cannot be read or is no regular file (a pipe cannot be
+/// read twice). For the progress line.
 std::size_t count_script_lines(const std::string& name);
 
 /// Reads up to the next line feed. A carriage return just before the line

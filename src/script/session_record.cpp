@@ -19,8 +19,7 @@ LoginOutcome login_outcome(LoginResult result) {
 
 /// Says `error` on standard output and gives the report up.
 bool give_up(RunRecord& record, const std::string& error) {
-    LogStream standard_output;
-    log_format(standard_output, "%s\n", {error});
+    log_format(record.messages, "%s\n", {error});
     std::string ignored;
     (void)close_report(record.file, ignored);   // the first failure is the one worth telling
     return false;
@@ -101,4 +100,9 @@ bool record_run_end(RunRecord& record, std::chrono::milliseconds duration, bool 
         return give_up(record, error);
     }
     return true;
+}
+
+void record_messages_like(RunRecord& record, const LogStream& log) {
+    record.messages.before_standard_output = log.before_standard_output;
+    record.messages.hook_context = log.hook_context;
 }

@@ -18,6 +18,7 @@ struct RunRecord {
     SessionReport session;           ///< the session under way
     bool session_open = false;
     std::chrono::steady_clock::time_point session_start{};
+    LogStream messages;              ///< standard output, for failures of the report
 };
 
 /// A session begins; the one before it, if still open, ends first. Nothing
@@ -35,6 +36,10 @@ void record_log_file(RunRecord& record, std::string_view path);
 /// the report could not be written: said on standard output, and the report
 /// is closed.
 [[nodiscard]] bool record_session_end(RunRecord& record, std::uint64_t bytes_received);
+
+/// Where the record's own messages go: standard output, through the log's
+/// hook for the progress line.
+void record_messages_like(RunRecord& record, const LogStream& log);
 
 /// Writes the totals line and closes the report. False after saying why on
 /// standard output.

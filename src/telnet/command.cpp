@@ -35,13 +35,17 @@ void take_output(OutputSink& sink, std::string_view text, PagerAnswer prompt, bo
     log_write(sink.log, sink.decided);
 }
 
-/// The command is over: what the stripper still holds reaches the log.
+/// What the stripper holds reaches the log.
+void release_held(OutputSink& sink) {
+    if (!sink.strip) return;
+    sink.decided.clear();
+    pager_strip_release(sink.strip_state, sink.decided);
+    log_write(sink.log, sink.decided);
+}
+
+/// The command is over.
 CommandResult finish(OutputSink& sink, CommandResult result) {
-    if (sink.strip) {
-        sink.decided.clear();
-        pager_strip_release(sink.strip_state, sink.decided);
-        log_write(sink.log, sink.decided);
-    }
+    release_held(sink);
     return result;
 }
 }  // namespace
@@ -49,6 +53,16 @@ CommandResult finish(OutputSink& sink, CommandResult result) {
 bool send_pager_answer(int socket, std::string_view answer, LogStream& log) {
     return send_or_report(socket, answer, log);
 }
+
+namespace {
+bool answer_pager(int socket, std::string_view answer, OutputSink& sink) {
+    if (!sink.strip) return send_pager_answer(socket, answer, sink.log);
+    if (send_all(socket, answer)) return true;
+    release_held(sink);   // the message comes after what the host sent before it
+    log_write(sink.log, "Send error\n");
+    return false;
+}
+}  // namespace
 
 CommandResult run_remote_command(Connection& connection, std::string_view command,
                                  LogStream& log, const CommandSettings& settings) {
@@ -62,7 +76,10 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     if (!send_or_report(connection.socket, command, log)) return CommandResult::Failed;
     for (;;) {
         int wait_ms = wait_within(deadline, settings.silence_ms);
-        HostText read = read_host_text(connection, log, wait_ms);
+        HostText read = read_host_text(connection, wait_ms);
+        // A message follows what the host sent before it, held back or not.
+        if (!read.message.empty()) release_held(sink);
+        log_write(log, read.message);
         if (read.status == HostRead::Silent && wait_ms != settings.silence_ms) {
             return finish(sink, CommandResult::TimedOut);
         }
@@ -77,8 +94,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
         // written and the host prepares its next page meanwhile.
         bool answered =
             prompt != PagerAnswer::None && pager_should_answer(replies) &&
-            send_pager_answer(connection.socket, pager_answer_bytes(prompt, settings.pager_answer),
-                              log);
+            answer_pager(connection.socket, pager_answer_bytes(prompt, settings.pager_answer), sink);
         take_output(sink, read.text, prompt, answered);
         if (prompt != PagerAnswer::None) window.length = 0;
         if (until_prompt) {

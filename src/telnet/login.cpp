@@ -122,7 +122,8 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
         }
         int wait_ms = login_awaits_reply(dialogue) ? limits.reply_silence_ms : kNoLimit;
         int wait_cut = wait_within(deadline, wait_ms);
-        HostText read = read_host_text(connection, log, wait_cut);
+        HostText read = read_host_text(connection, wait_cut);
+        log_write(log, read.message);
         if (read.status == HostRead::Failed) return ended(LoginResult::Failed, dialogue, host_words);
         if (read.status == HostRead::Silent && wait_cut != wait_ms) return ended(LoginResult::TimedOut, dialogue, host_words);
         LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
@@ -132,9 +133,12 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
         LoginStep step = login_step(dialogue, event, read.text);
         if (limits.until_prompt && replying && step == LoginStep::Wait) {
             // A reply that ends like a prompt, with nothing more waiting, is
-            // over without the silence.
+            // over without the silence. Only a line that gives a prompt to
+            // match later counts: a banner line of "#####" cut by the network
+            // would end the login early and win nothing.
             prompt_watch_feed(reply_end, read.text);
             if (watch_ends_like_prompt(reply_end) &&
+                !prompt_name(std::string_view(reply_end.line, reply_end.length)).empty() &&
                 wait_readable(connection.socket, 0) == Readiness::Silent) {
                 step = login_step(dialogue, LoginEvent::Silent, {});
             }

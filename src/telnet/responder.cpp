@@ -7,31 +7,52 @@
 #include "telnet/socket_io.h"
 #include "telnet/telnet_codes.h"
 
-bool answer_one_command(int socket, OptionTable& options, Negotiation request, LogStream& log) {
+namespace {
+constexpr std::string_view kSendError = "Send error\n";
+constexpr std::string_view kReceiveError = "Receive error\n";
+
+/// Sends the reply due for `request`, if one is; false when the send failed.
+bool send_reply(int socket, OptionTable& options, Negotiation request) {
     std::uint8_t verb = reply_verb(options, request);
     if (verb == 0) return true;
     const char reply[3] = {static_cast<char>(telnet::kIac), static_cast<char>(verb),
                            static_cast<char>(request.option)};
-    return send_or_report(socket, std::string_view(reply, sizeof reply), log);
+    return send_all(socket, std::string_view(reply, sizeof reply));
 }
 
-std::size_t answer_telnet_commands(Connection& connection, char* text, std::size_t length,
-                                   LogStream& log) {
+/// The responder's work on one read; true when a reply failed now.
+bool strip_and_answer(Connection& connection, char* text, std::size_t length,
+                      std::size_t& kept) {
     TelnetState& telnet = connection.telnet;
     telnet.requests.clear();
-    std::size_t kept = strip_telnet(telnet.parser, text, length, telnet.requests);
+    kept = strip_telnet(telnet.parser, text, length, telnet.requests);
     // After one failed reply the connection is gone or the host reads nothing:
     // one message, and no more sends that would fail or wait the same way.
     for (Negotiation request : telnet.requests) {
         if (telnet.replies_failed) break;
-        if (!answer_one_command(connection.socket, telnet.options, request, log)) {
+        if (!send_reply(connection.socket, telnet.options, request)) {
             telnet.replies_failed = true;
+            return true;
         }
     }
+    return false;
+}
+}  // namespace
+
+bool answer_one_command(int socket, OptionTable& options, Negotiation request, LogStream& log) {
+    if (send_reply(socket, options, request)) return true;
+    log_write(log, kSendError);
+    return false;
+}
+
+std::size_t answer_telnet_commands(Connection& connection, char* text, std::size_t length,
+                                   LogStream& log) {
+    std::size_t kept = 0;
+    if (strip_and_answer(connection, text, length, kept)) log_write(log, kSendError);
     return kept;
 }
 
-HostText read_host_text(Connection& connection, LogStream& log, int wait_ms) {
+HostText read_host_text(Connection& connection, int wait_ms) {
     std::vector<char>& buffer = connection.exchange_buffer;
     std::size_t size = std::min(buffer.size(), kMaxRead);
     // While output streams in, data is usually waiting already and the
@@ -40,16 +61,15 @@ HostText read_host_text(Connection& connection, LogStream& log, int wait_ms) {
     if (wait_ms >= 0) got = receive_waiting(connection.socket, buffer.data(), size);
     if (got.status == ReceiveStatus::NothingWaiting) {
         if (wait_ms >= 0 && wait_readable(connection.socket, wait_ms) != Readiness::Readable) {
-            return {HostRead::Silent, {}};
+            return {HostRead::Silent, {}, {}};
         }
         got = receive_some(connection.socket, buffer.data(), size);
     }
-    if (got.status == ReceiveStatus::Closed) return {HostRead::Closed, {}};
-    if (got.status != ReceiveStatus::Data) {
-        log_write(log, "Receive error\n");
-        return {HostRead::Failed, {}};
-    }
+    if (got.status == ReceiveStatus::Closed) return {HostRead::Closed, {}, {}};
+    if (got.status != ReceiveStatus::Data) return {HostRead::Failed, {}, kReceiveError};
     connection.bytes_received += got.length;
-    std::size_t kept = answer_telnet_commands(connection, buffer.data(), got.length, log);
-    return {HostRead::Text, std::string_view(buffer.data(), kept)};
+    std::size_t kept = 0;
+    bool reply_failed = strip_and_answer(connection, buffer.data(), got.length, kept);
+    return {HostRead::Text, std::string_view(buffer.data(), kept),
+            reply_failed ? kSendError : std::string_view()};
 }

@@ -21,10 +21,13 @@ enum class HostRead { Text, Closed, Silent, Failed };
 
 struct HostText {
     HostRead status;
-    std::string_view text;   ///< data left after the responder, in the exchange buffer
+    std::string_view text;      ///< data left after the responder, in the exchange buffer
+    /// "Receive error\n" (Failed) or "Send error\n" (a reply failed), for the
+    /// caller to write where it belongs among the output; empty otherwise.
+    std::string_view message;
 };
 
 /// Waits up to `wait_ms` (-1: without limit) for the host, reads at most
 /// kMaxRead bytes into the exchange buffer and passes them through the
-/// responder. "Receive error" is written on failure.
-HostText read_host_text(Connection& connection, LogStream& log, int wait_ms);
+/// responder. Writes nothing itself.
+HostText read_host_text(Connection& connection, int wait_ms);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "support/child_process.h"
 #include "support/fake_host.h"
@@ -107,4 +110,23 @@ TEST(Progress, OnTheTerminalOnlyAndClearedAtTheEnd) {
         EXPECT_EQ(read_file(dir.file("stdout.out")), "\r\nhost$ v1\r\nhost$ ");
         host.received();
     }
+}
+
+// A script read from a pipe can be read only once: the line count of the
+// progress line must not take its lines.
+TEST(Progress, ScriptFromAPipeStillRuns) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("t.scr").c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = open(dir.file("t.scr").c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const std::string script = "LOGFILE=x.log\nLOGFILE=y.log\n";
+        ssize_t written = write(fd, script.data(), script.size());
+        (void)written;   // a short write shows in the logs below
+        close(fd);
+    });
+    TerminalRun run = run_on_terminal(dir, {"t.scr"});
+    writer.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir.file("y.log")), "\r\n\n");
 }

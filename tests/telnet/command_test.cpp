@@ -312,3 +312,12 @@ TEST(UntilPrompt, WithoutItsPromptTheSilenceEndsIt) {
         EXPECT_EQ(until_prompt(connection, 200), "out\r\n" + last_line) << last_line;
     }
 }
+
+// What the stripper holds back still comes before a message that follows it.
+TEST(RunRemoteCommand, StrippedOutputKeepsItsPlaceBeforeAnError) {
+    CommandSettings settings = short_silence();
+    settings.strip_pager = true;
+    CommandRun run = run_commands({expect("cmd\r\n"), send("out\r\npart"), pause_ms(50), reset()},
+                                  {"cmd\r\n"}, settings);
+    EXPECT_EQ(run.log, "out\r\npartReceive error\n");
+}

@@ -219,6 +219,8 @@ TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
         {"Welcome\r\n\x1b[01;32muser@vm\x1b[00m:~$ ", "\x1b[01;32muser@vm\x1b[00m:~$ ", 0},
         {"Last login: Mon\r\nedge-rtr1>", "edge-rtr1>", 0},
         {"\r\nLogin incorrect\r\nlogin: ", "old$ ", -1},   // a refusal as before
+        // A line that gives no prompt to match ends nothing: the silence does.
+        {"####", "", 0},
     };
     for (auto& c : cases) {
         Dialogue d = login_dialogue("u", "p", c.reply);
