@@ -35,16 +35,8 @@ HostReport BenchHost::finish() {
 }
 
 void BenchHost::serve() {
-    pollfd entry{listen_fd_, POLLIN, 0};
-    if (poll(&entry, 1, kIoTimeoutSeconds * 1000) != 1) {
-        report_.failure = "no connection";
-        return;
-    }
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-        report_.failure = "accept failed";
-        return;
-    }
+    int fd = accept_one(listen_fd_, report_.failure);
+    if (fd < 0) return;
     set_timeouts(fd);
     if (role_ == HostRole::Telnet) {
         play_telnet(fd);

@@ -117,20 +117,8 @@ DeviceReport DeviceHost::finish(bool program_connected) {
 }
 
 void DeviceHost::serve() {
-    pollfd entry{listen_fd_, POLLIN, 0};
-    int ready;
-    do {
-        ready = poll(&entry, 1, kIoTimeoutSeconds * 1000);
-    } while (ready < 0 && errno == EINTR);
-    if (ready != 1) {
-        report_.failure = "no connection";
-        return;
-    }
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-        report_.failure = "accept failed";
-        return;
-    }
+    int fd = accept_one(listen_fd_, report_.failure);
+    if (fd < 0) return;
     set_timeouts(fd);
     play(fd);
     close(fd);

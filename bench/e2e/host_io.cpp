@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -73,5 +74,20 @@ int listen_on(const char* address, std::uint16_t port, std::uint16_t& bound_port
         return -1;
     }
     bound_port = ntohs(where.sin_port);
+    return fd;
+}
+
+int accept_one(int listen_fd, std::string& failure) {
+    pollfd entry{listen_fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&entry, 1, kIoTimeoutSeconds * 1000);
+    } while (ready < 0 && errno == EINTR);
+    if (ready != 1) {
+        failure = "no connection";
+        return -1;
+    }
+    int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) failure = "accept failed";
     return fd;
 }

@@ -39,3 +39,7 @@ void set_timeouts(int fd);
 /// A listening TCP socket on `address` (dotted IPv4) and `port` (0: any free
 /// port, reported in `bound_port`); -1 when it cannot be had.
 int listen_on(const char* address, std::uint16_t port, std::uint16_t& bound_port);
+
+/// Accepts one connection within kIoTimeoutSeconds; -1 with `failure` set
+/// ("no connection", "accept failed") otherwise.
+int accept_one(int listen_fd, std::string& failure);
