@@ -52,11 +52,6 @@ int end_script(SessionState& state) {
     return 0;
 }
 
-int run_exit_status(const SessionState& state, bool strict) {
-    bool failed = state.tally.any() || state.log.files_refused_writes > 0;
-    return strict && failed ? kStatusFailures : 0;
-}
-
 int run_script(int argc, char** argv) {
     keep_standard_descriptors_open();
     LogStream standard_output;
@@ -116,7 +111,7 @@ int run_script(int argc, char** argv) {
         note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
-            ++state.tally.line_failures;
+            record_other_failure(state.record);
             continue;
         }
         trim_blanks(line);
@@ -126,11 +121,9 @@ int run_script(int argc, char** argv) {
     close_script(script);
     end_script(state);
     clear_progress(state.progress.writer);
-    bool other_failures = state.tally.line_failures > 0 || state.log.files_refused_writes > 0;
-    bool reported = record_run_end(state.record,
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - run_start),
-                                   other_failures);
-    if (!reported) ++state.tally.line_failures;
-    return run_exit_status(state, options.strict);
+    state.record.totals.other_failures += state.log.files_refused_writes;
+    int strict_status = record_run_end(state.record,
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - run_start));
+    return options.strict ? strict_status : 0;
 }

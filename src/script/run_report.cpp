@@ -87,7 +87,7 @@ void add_session(RunTotals& totals, const SessionReport& session) {
 
 int strict_exit_status(const RunTotals& totals) {
     bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
-                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures;
+                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0;
     return failed ? 2 : 0;
 }
 

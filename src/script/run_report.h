@@ -48,9 +48,10 @@ struct RunTotals {
     int timeouts = 0;                  ///< connects, logins and commands that timed out
     std::uint64_t bytes_received = 0;
     std::chrono::milliseconds duration{0};
-    /// Failures outside any session (over-long lines, LOGIN lines without "/",
-    /// log files that could not be opened or written): only for the status.
-    bool other_failures = false;
+    /// Failures outside any session's own steps (over-long lines, LOGIN lines
+    /// without "/", log files that could not be opened or written, a report
+    /// that could not be written): only for the status.
+    int other_failures = 0;
 };
 
 /// Counts one ended session into the totals (all but the run's duration).

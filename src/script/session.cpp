@@ -22,18 +22,14 @@ std::string seconds_text(int ms) {
     return text + "." + fraction;
 }
 
-/// "Time limit of 30 s reached connecting to HOST", and counts it.
+/// "Time limit of 30 s reached connecting to HOST".
 void report_time_limit(SessionState& state, std::string_view step) {
-    ++state.tally.timeouts;
     log_format(state.log, "Time limit of %s s reached %s %s\n",
                {seconds_text(state.settings.step_limit_ms), step, state.host});
 }
 
-/// The session's report line; a report that fails counts as a failure.
 void end_session_record(SessionState& state) {
-    if (!record_session_end(state.record, state.connection.bytes_received)) {
-        ++state.tally.line_failures;
-    }
+    record_session_end(state.record, state.connection.bytes_received);
 }
 }  // namespace
 
@@ -47,7 +43,7 @@ void note_progress(SessionState& state, ProgressStep step, int command_number) {
     shown.step = step;
     shown.command_number = command_number;
     shown.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - progress.start);
-    shown.failures = state.tally.count();
+    shown.failures = failures_so_far(state.record);
     show_progress(progress.writer, shown, now);
 }
 
@@ -62,7 +58,6 @@ bool connect_session(SessionState& state) {
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
         log_format(state.log, "Unable to connect to %s\n", {state.host});
-        ++state.tally.connect_failures;
         end_session_record(state);
         return false;
     }
@@ -83,7 +78,6 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
     if (result != LoginResult::LoggedIn) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {state.host});
-        ++state.tally.login_failures;
         return false;
     }
     state.stage = SessionStage::LoggedIn;
@@ -118,7 +112,7 @@ void handle_login_line(SessionState& state, std::string_view line) {
     std::string password;
     if (!split_login(trimmed(value_of(line)), user, password)) {
         log_write(state.log, kNoSlash);
-        ++state.tally.line_failures;
+        record_other_failure(state.record);
         return;
     }
     if (state.stage == SessionStage::LoggedIn) {
@@ -144,7 +138,6 @@ void handle_command_line(SessionState& state, std::string_view line) {
     if (result == CommandResult::Done) return;
     if (result == CommandResult::TimedOut) report_time_limit(state, "waiting for the output of");
     log_format(state.log, "Unable to process %s\n", {command});
-    ++state.tally.command_failures;
     if (result == CommandResult::TimedOut) {
         // The host is still busy with the command: later commands would only
         // be typed into its output, so the session ends here, without logout.

@@ -27,19 +27,6 @@ struct SessionSettings {
     bool until_prompt = false;   ///< output ends at the host's prompt
 };
 
-/// What went wrong in the run so far, for --strict.
-struct RunTally {
-    int connect_failures = 0;
-    int login_failures = 0;      ///< refused, failed or timed out
-    int command_failures = 0;    ///< failed or timed out
-    int timeouts = 0;            ///< limits hit, of any step
-    int line_failures = 0;       ///< LOGIN lines without "/", over-long lines, unopened log files
-    int count() const {
-        return connect_failures + login_failures + command_failures + timeouts + line_failures;
-    }
-    bool any() const { return count() > 0; }
-};
-
 /// The progress line and what it shows.
 struct RunProgress {
     ProgressWriter writer;   ///< inert unless standard error is a terminal
@@ -48,7 +35,7 @@ struct RunProgress {
 };
 
 /// The run's one session (stage, connection, host, prompt, log) with what the
-/// run's options and its records need of it.
+/// run's options, its record of failures and the progress line need of it.
 struct SessionState {
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
@@ -60,8 +47,7 @@ struct SessionState {
     LogStream log;
     int line_number = 0;     ///< of the script line being run
     SessionSettings settings;
-    RunTally tally;
-    RunRecord record;
+    RunRecord record;        ///< every session and failure, for --report and --strict
     RunProgress progress;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-bool active(const RunRecord& record) { return record.file.fd >= 0 && record.session_open; }
+bool active(const RunRecord& record) { return record.session_open; }
 
 LoginOutcome login_outcome(LoginResult result) {
     switch (result) {
@@ -18,19 +18,17 @@ LoginOutcome login_outcome(LoginResult result) {
 }
 
 /// Says `error` on standard output and gives the report up.
-bool give_up(RunRecord& record, const std::string& error) {
+void give_up(RunRecord& record, const std::string& error) {
     log_format(record.messages, "%s\n", {error});
+    ++record.totals.other_failures;
     std::string ignored;
     (void)close_report(record.file, ignored);   // the first failure is the one worth telling
-    return false;
 }
 }  // namespace
 
 void record_session_start(RunRecord& record, std::string_view host, int host_line,
                           const LogStream& log) {
-    if (record.file.fd < 0) return;
-    // An open session is ended first (a failure to write it is said there).
-    if (record.session_open) (void)record_session_end(record, record.session.bytes_received);
+    if (record.session_open) record_session_end(record, record.session.bytes_received);
     record.session = SessionReport{};
     record.session.host = host;
     record.session.host_line = host_line;
@@ -76,30 +74,43 @@ void record_log_file(RunRecord& record, std::string_view path) {
     if (active(record)) record.session.logs.emplace_back(path);
 }
 
-bool record_session_end(RunRecord& record, std::uint64_t bytes_received) {
-    if (!active(record)) return true;
+void record_other_failure(RunRecord& record) { ++record.totals.other_failures; }
+
+void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
+    if (!active(record)) return;
     record.session_open = false;
     record.session.bytes_received = bytes_received;
     record.session.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - record.session_start);
     add_session(record.totals, record.session);
+    if (record.file.fd < 0) return;
     std::string error;
     if (!write_report_line(record.file, session_report_line(record.session), error)) {
-        return give_up(record, error);
+        give_up(record, error);
     }
-    return true;
 }
 
-bool record_run_end(RunRecord& record, std::chrono::milliseconds duration, bool other_failures) {
-    if (record.file.fd < 0) return true;
+int failures_so_far(const RunRecord& record) {
+    const RunTotals& totals = record.totals;
+    int failures = totals.connect_failures + totals.login_failures + totals.command_failures +
+                   totals.other_failures;
+    if (!record.session_open) return failures;
+    const SessionReport& session = record.session;
+    bool login_failed = session.login != LoginOutcome::Ok && session.login != LoginOutcome::NotTried;
+    return failures + (session.connect != ConnectOutcome::Connected ? 1 : 0) +
+           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size());
+}
+
+int record_run_end(RunRecord& record, std::chrono::milliseconds duration) {
     record.totals.duration = duration;
-    record.totals.other_failures = other_failures;
-    std::string error;
-    if (!write_report_line(record.file, totals_report_line(record.totals), error) ||
-        !close_report(record.file, error)) {
-        return give_up(record, error);
+    if (record.file.fd >= 0) {
+        std::string error;
+        if (!write_report_line(record.file, totals_report_line(record.totals), error) ||
+            !close_report(record.file, error)) {
+            give_up(record, error);
+        }
     }
-    return true;
+    return strict_exit_status(record.totals);
 }
 
 void record_messages_like(RunRecord& record, const LogStream& log) {

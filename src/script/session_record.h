@@ -1,6 +1,8 @@
 #pragma once
-// What the --report file says of each session: filled as the session moves,
-// from its connection attempt to its end, then written as one line.
+// What the run did, session by session: filled as each session moves, from
+// its connection attempt to its end, and counted into the run's totals; with
+// --report each session is also written as one line. The totals are what
+// --strict and the progress line go by.
 
 #include <chrono>
 #include <cstdint>
@@ -21,8 +23,7 @@ struct RunRecord {
     LogStream messages;              ///< standard output, for failures of the report
 };
 
-/// A session begins; the one before it, if still open, ends first. Nothing
-/// without a report.
+/// A session begins; the one before it, if still open, ends first.
 void record_session_start(RunRecord& record, std::string_view host, int host_line,
                           const LogStream& log);
 void record_connection(RunRecord& record, const Connection& connection, ConnectResult result);
@@ -32,16 +33,21 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
 void record_command(RunRecord& record, int script_line, CommandResult result);
 void record_log_file(RunRecord& record, std::string_view path);
 
-/// Writes the open session's line and counts it into the totals. False when
-/// the report could not be written: said on standard output, and the report
-/// is closed.
-[[nodiscard]] bool record_session_end(RunRecord& record, std::uint64_t bytes_received);
+/// A failure outside the session's own steps (a skipped line, a log file).
+void record_other_failure(RunRecord& record);
+
+/// Counts the open session into the totals and writes its report line. A
+/// report that cannot be written is said on standard output, closed, and
+/// counted as a failure.
+void record_session_end(RunRecord& record, std::uint64_t bytes_received);
+
+/// Failures so far, the open session's included.
+int failures_so_far(const RunRecord& record);
 
 /// Where the record's own messages go: standard output, through the log's
 /// hook for the progress line.
 void record_messages_like(RunRecord& record, const LogStream& log);
 
-/// Writes the totals line and closes the report. False after saying why on
-/// standard output.
-[[nodiscard]] bool record_run_end(RunRecord& record, std::chrono::milliseconds duration,
-                                  bool other_failures);
+/// Writes the totals line and closes the report (a failure is said and
+/// counted as above). Returns the exit status --strict gives.
+int record_run_end(RunRecord& record, std::chrono::milliseconds duration);

@@ -155,8 +155,8 @@ TEST_F(TimeLimit, ConnectionAttempt) {
     ScriptRun run = run_lines(state, {"HOST=" + host, "LOGIN=u/p", "ls"});
     EXPECT_EQ(run.output, "Time limit of 0.3 s reached connecting to " + host +
                               "\nUnable to connect to " + host + "\n\n");
-    EXPECT_EQ(state.tally.timeouts, 1);
-    EXPECT_EQ(state.tally.connect_failures, 1);
+    EXPECT_EQ(state.record.totals.timeouts, 1);
+    EXPECT_EQ(state.record.totals.connect_failures, 1);
 }
 
 TEST_F(TimeLimit, LoginPromptThatNeverComes) {
@@ -165,7 +165,7 @@ TEST_F(TimeLimit, LoginPromptThatNeverComes) {
     EXPECT_EQ(run.output, "Time limit of 0.3 s reached logging in to " + host.host_text() +
                               "\nLogon to " + host.host_text() + " failed\n\n");
     EXPECT_EQ(host.received()[0], "\xff\xf1");   // the command is skipped
-    EXPECT_EQ(state.tally.login_failures, 1);
+    EXPECT_EQ(state.record.totals.login_failures, 1);
 }
 
 TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
@@ -180,7 +180,7 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     EXPECT_NE(run.output.find("host$ x"), std::string::npos);   // what came is kept
     EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n");   // no "next", no logout text
     EXPECT_EQ(state.stage, SessionStage::Idle);
-    EXPECT_EQ(state.tally.command_failures, 1);
+    EXPECT_EQ(state.record.totals.command_failures, 1);
 }
 
 TEST_F(TimeLimit, DrainThatNeverEnds) {
@@ -193,7 +193,7 @@ TEST_F(TimeLimit, DrainThatNeverEnds) {
     EXPECT_EQ(run.output, "\r\nhost$ \n");
     // Without the limit the drain would last as long as the host sends (1.5 s).
     EXPECT_LT(seconds, 1.2);
-    EXPECT_EQ(state.tally.timeouts, 0);   // the drain ends quietly
+    EXPECT_EQ(state.record.totals.timeouts, 0);   // the drain ends quietly
 }
 
 TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
@@ -214,7 +214,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
                                       "HOST=" + host, "LOGIN=u/p",
                                       "HOST=127.0.0.1:1",
                                       "HOST=" + host, "LOGIN=u/p"});
-    ASSERT_TRUE(record_run_end(state.record, std::chrono::milliseconds(1), false));
+    EXPECT_EQ(record_run_end(state.record, std::chrono::milliseconds(1)), 2);
 
     std::string text = read_file(report_path);
     EXPECT_EQ(text.find("Secret-1"), std::string::npos);
@@ -255,7 +255,7 @@ TEST_F(Session, ReportNamesTheHostLineOfAReconnection) {
     ASSERT_TRUE(open_report(state.record.file, dir.file("r.jsonl"), error)) << error;
     FakeHost host({quick_login(), quick_login()});
     run_lines(state, {"# first line", "HOST=" + host.host_text(), "LOGIN=u/p", "LOGIN=u/p"});
-    ASSERT_TRUE(record_run_end(state.record, std::chrono::milliseconds(1), false));
+    EXPECT_EQ(record_run_end(state.record, std::chrono::milliseconds(1)), 0);
     std::string text = read_file(dir.file("r.jsonl"));
     std::vector<nlohmann::json> lines;
     for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
