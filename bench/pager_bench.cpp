@@ -28,7 +28,7 @@ void PagerWindowNoPrompt(benchmark::State& state) {
     for (auto _ : state) {
         if (from + read_size > plain.size()) from = 0;
         pager_append(window, std::string_view(plain.data() + from, read_size));
-        benchmark::DoNotOptimize(pager_prompt_seen(window));
+        benchmark::DoNotOptimize(pager_answer_for(window));
         from += read_size;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * read_size));
@@ -46,7 +46,7 @@ void PagerPageWithPrompt(benchmark::State& state) {
         const std::string& page = pages[1 + turn++ % 2];
         pager_append(window, page);
         pager_record(replies, page);
-        if (pager_prompt_seen(window)) {
+        if (pager_answer_for(window) != PagerAnswer::None) {
             benchmark::DoNotOptimize(pager_should_answer(replies));
             window.length = 0;
         }
@@ -77,7 +77,7 @@ void OutputPathPerRead(benchmark::State& state) {
         pager_append(window, text);
         pager_record(replies, text);
         log_write(log.log, text);
-        benchmark::DoNotOptimize(pager_prompt_seen(window));
+        benchmark::DoNotOptimize(pager_answer_for(window));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMaxRead));
 }

@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view kNoSlash =
     "LOGIN line without \"/\" between user name and password ignored\n";
 
-int step_limit_ms(const SessionState& state) { return state.settings.step_limit_ms; }
-
 /// "30", or "0.25" for a limit that is no whole number of seconds.
 std::string seconds_text(int ms) {
     std::string text = std::to_string(ms / 1000);
@@ -53,7 +51,7 @@ bool connect_session(SessionState& state) {
     state.connection.bytes_received = 0;
     state.commands_run = 0;
     ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
-                                           deadline_after(step_limit_ms(state)));
+                                           deadline_after(state.settings.step_limit_ms));
     record_connection(state.record, state.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
@@ -69,7 +67,7 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
     note_progress(state, ProgressStep::LoggingIn);
     LoginLimits limits;
     limits.reply_silence_ms = state.settings.silence_ms;
-    limits.step_ms = step_limit_ms(state);
+    limits.step_ms = state.settings.step_limit_ms;
     limits.until_prompt = state.settings.until_prompt;
     std::string host_words;
     LoginResult result =
@@ -90,7 +88,7 @@ void end_session(SessionState& state, std::string_view logout_prefix,
     if (state.stage == SessionStage::LoggedIn) {
         note_progress(state, ProgressStep::LoggingOut);
         log_out(state.connection, logout_prefix, state.settings.drain_ms,
-                deadline_after(step_limit_ms(state)));
+                deadline_after(state.settings.step_limit_ms));
     }
     log_write(state.log, closing_text);
     if (state.stage != SessionStage::Idle) close_connection(state.connection, state.log);
@@ -129,7 +127,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
     note_progress(state, ProgressStep::Command, ++state.commands_run);
     CommandSettings limits;
     limits.silence_ms = state.settings.silence_ms;
-    limits.limit_ms = step_limit_ms(state);
+    limits.limit_ms = state.settings.step_limit_ms;
     limits.pager_answer = state.settings.pager_answer;
     limits.strip_pager = state.settings.strip_pager;
     limits.prompt_name = state.prompt_name;

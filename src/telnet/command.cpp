@@ -43,23 +43,24 @@ void release_held(OutputSink& sink) {
     log_write(sink.log, sink.decided);
 }
 
+/// A message of the program's own comes after what the host sent before it,
+/// held back or not.
+void take_message(OutputSink& sink, std::string_view message) {
+    if (message.empty()) return;
+    release_held(sink);
+    log_write(sink.log, message);
+}
+
 /// The command is over.
 CommandResult finish(OutputSink& sink, CommandResult result) {
     release_held(sink);
     return result;
 }
-}  // namespace
 
-bool send_pager_answer(int socket, std::string_view answer, LogStream& log) {
-    return send_or_report(socket, answer, log);
-}
-
-namespace {
-bool answer_pager(int socket, std::string_view answer, OutputSink& sink) {
-    if (!sink.strip) return send_pager_answer(socket, answer, sink.log);
+/// Sends the answer to a pager prompt; false after "Send error".
+bool send_pager_answer(int socket, std::string_view answer, OutputSink& sink) {
     if (send_all(socket, answer)) return true;
-    release_held(sink);   // the message comes after what the host sent before it
-    log_write(sink.log, "Send error\n");
+    take_message(sink, "Send error\n");
     return false;
 }
 }  // namespace
@@ -77,9 +78,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     for (;;) {
         int wait_ms = wait_within(deadline, settings.silence_ms);
         HostText read = read_host_text(connection, wait_ms);
-        // A message follows what the host sent before it, held back or not.
-        if (!read.message.empty()) release_held(sink);
-        log_write(log, read.message);
+        take_message(sink, read.message);
         if (read.status == HostRead::Silent && wait_ms != settings.silence_ms) {
             return finish(sink, CommandResult::TimedOut);
         }
@@ -94,7 +93,8 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
         // written and the host prepares its next page meanwhile.
         bool answered =
             prompt != PagerAnswer::None && pager_should_answer(replies) &&
-            answer_pager(connection.socket, pager_answer_bytes(prompt, settings.pager_answer), sink);
+            send_pager_answer(connection.socket, pager_answer_bytes(prompt, settings.pager_answer),
+                              sink);
         take_output(sink, read.text, prompt, answered);
         if (prompt != PagerAnswer::None) window.length = 0;
         if (until_prompt) {

@@ -28,7 +28,3 @@ enum class CommandResult {
 /// back to the log, answering pager prompts.
 CommandResult run_remote_command(Connection& connection, std::string_view command,
                                  LogStream& log, const CommandSettings& settings = {});
-
-/// Sends the answer to a pager prompt (CR NUL, the telnet form of a bare
-/// carriage return, or a space).
-[[nodiscard]] bool send_pager_answer(int socket, std::string_view answer, LogStream& log);

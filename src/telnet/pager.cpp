@@ -20,13 +20,6 @@ void pager_append(PagerWindow& window, std::string_view data) {
     window.length += data.size();
 }
 
-bool pager_prompt_seen(const PagerWindow& window) {
-    std::string_view text(window.text, window.length);
-    return text.find("More") != std::string_view::npos ||
-           text.find("MORE") != std::string_view::npos ||
-           text.find("more") != std::string_view::npos;
-}
-
 PagerAnswer pager_answer_in(std::string_view text) {
     auto holds = [text](std::string_view word) { return text.find(word) != std::string_view::npos; };
     if (holds("More") || holds("MORE") || holds("more")) return PagerAnswer::Return;

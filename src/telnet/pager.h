@@ -17,9 +17,6 @@ struct PagerWindow {
 
 /// Appends `data` and keeps the last kPagerWindow characters.
 void pager_append(PagerWindow& window, std::string_view data);
-/// "More", "MORE" or "more" anywhere in the window.
-bool pager_prompt_seen(const PagerWindow& window);
-
 /// The key a pager prompt asks for. Many pagers hold no "More": they ask for
 /// any key or for the space bar, and on most of them Space is "next page"
 /// while Return is "next line".

@@ -151,11 +151,6 @@ void prompt_watch_feed(PromptWatch& watch, std::string_view data) {
     watch.length += data.size();
 }
 
-void prompt_watch_reset(PromptWatch& watch) {
-    watch.length = 0;
-    watch.overlong = false;
-}
-
 bool watch_ends_with_prompt_line(const PromptWatch& watch, std::string_view name) {
     return !watch.overlong && is_prompt_line({watch.line, watch.length}, name);
 }

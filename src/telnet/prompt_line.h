@@ -56,8 +56,6 @@ struct PromptWatch {
 
 /// Appends one read's text (after the telnet layer).
 void prompt_watch_feed(PromptWatch& watch, std::string_view data);
-/// Forgets what has arrived, as before a new command.
-void prompt_watch_reset(PromptWatch& watch);
 /// What has arrived ends with a prompt line of the host with name part `name`.
 bool watch_ends_with_prompt_line(const PromptWatch& watch, std::string_view name);
 /// What has arrived ends with a line that ends like a prompt.

@@ -39,12 +39,6 @@ bool strip_and_answer(Connection& connection, char* text, std::size_t length,
 }
 }  // namespace
 
-bool answer_one_command(int socket, OptionTable& options, Negotiation request, LogStream& log) {
-    if (send_reply(socket, options, request)) return true;
-    log_write(log, kSendError);
-    return false;
-}
-
 std::size_t answer_telnet_commands(Connection& connection, char* text, std::size_t length,
                                    LogStream& log) {
     std::size_t kept = 0;

@@ -8,10 +8,6 @@
 #include "output/log_stream.h"
 #include "telnet/connection.h"
 
-/// Answers one option request by the policy; false after "Send error".
-[[nodiscard]] bool answer_one_command(int socket, OptionTable& options, Negotiation request,
-                                      LogStream& log);
-
 /// Removes telnet commands and NULs from `text` in place, answering each
 /// option request in its own send, in order. Returns the remaining length.
 std::size_t answer_telnet_commands(Connection& connection, char* text, std::size_t length,

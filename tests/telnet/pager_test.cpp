@@ -120,14 +120,14 @@ TEST(PagerWindow, KeepsTheLastCharactersInOrder) {
     PagerWindow window;
     pager_append(window, "--Mo");
     pager_append(window, "re");
-    EXPECT_TRUE(pager_prompt_seen(window));
+    EXPECT_EQ(pager_answer_for(window), PagerAnswer::Return);
     window.length = 0;
     // A prompt more than 200 characters before the end of the output is out of the window.
     pager_append(window, "more" + std::string(200, '.'));
-    EXPECT_FALSE(pager_prompt_seen(window));
+    EXPECT_EQ(pager_answer_for(window), PagerAnswer::None);
     pager_append(window, std::string(150, '.') + "MO");
     pager_append(window, "RE" + std::string(100, '.'));
-    EXPECT_TRUE(pager_prompt_seen(window));
+    EXPECT_EQ(pager_answer_for(window), PagerAnswer::Return);
     EXPECT_EQ(window.length, kPagerWindow);
 }
 

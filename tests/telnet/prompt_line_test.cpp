@@ -170,11 +170,3 @@ TEST(PromptWatch, OverlongLineIsNoPromptUntilTheNextLineEnd) {
     EXPECT_TRUE(watch_ends_with_prompt_line(watch, "edge-rtr1"));
 }
 
-TEST(PromptWatch, ResetForgetsTheLastLine) {
-    PromptWatch watch;
-    prompt_watch_feed(watch, "edge-rtr1#");
-    prompt_watch_reset(watch);
-    EXPECT_FALSE(watch_ends_like_prompt(watch));
-    prompt_watch_feed(watch, "edge-rtr1#");
-    EXPECT_TRUE(watch_ends_with_prompt_line(watch, "edge-rtr1"));
-}
