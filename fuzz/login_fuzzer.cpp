@@ -11,10 +11,22 @@ bool holds(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+std::string_view last_line(std::string_view text) {
+    std::size_t lf = text.rfind('\n');
+    return lf == std::string_view::npos ? text : text.substr(lf + 1);
+}
+
+/// A last line that asks for credentials: a word of a login prompt, a colon last.
 bool asks_again(std::string_view reply) {
-    return (holds(reply, "serid:") || holds(reply, "ser:") || holds(reply, "ogin") ||
-            holds(reply, "assword")) &&
-           !holds(reply, "ast");
+    std::string_view line = last_line(reply);
+    std::size_t end = line.find_last_not_of(" \t\r\f");
+    bool colon_last = end != std::string_view::npos && line[end] == ':';
+    return colon_last && !holds(line, "ast") &&
+           (holds(line, "ser") || holds(line, "ogin") || holds(line, "assword"));
+}
+
+bool ended(LoginStep step) {
+    return step == LoginStep::Refused || step == LoginStep::Done || step == LoginStep::Closed;
 }
 }  // namespace
 
@@ -42,16 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (replying) reply += read;
         check(dialogue.text.tail.size() <= 2 * kCollectedKeep + read.size(),
               "the collected text grows without bound");
-        if (step == LoginStep::Refused || step == LoginStep::Done) break;
+        if (ended(step)) break;
     }
-    // The host closes: every stage moves on, and the dialogue ends.
-    for (int i = 0; i < 3 && step != LoginStep::Refused && step != LoginStep::Done; ++i) {
-        take(login_step(dialogue, LoginEvent::Closed, {}));
+    // The host falls silent, then closes: the dialogue ends.
+    if (!ended(step) && login_awaits_reply(dialogue)) {
+        take(login_step(dialogue, LoginEvent::Silent, {}));
+        check(ended(step), "the reply did not end at the silence");
+        check((step == LoginStep::Refused) == asks_again(reply),
+              "the outcome does not follow the reply's last line");
     }
-    check(step == LoginStep::Refused || step == LoginStep::Done, "the dialogue never ended");
-    check(passwords == 1, "the dialogue ended without sending the password");
-    check((step == LoginStep::Refused) == asks_again(reply),
-          "the outcome does not follow the reply");
+    if (!ended(step)) take(login_step(dialogue, LoginEvent::Closed, {}));
+    check(ended(step), "the dialogue never ended");
+    check(passwords == 1 || step == LoginStep::Closed,
+          "the dialogue ended without sending the password");
+    if (step == LoginStep::Refused) check(asks_again(reply), "a refusal of a reply that asks nothing");
     std::string prompt = "old$ ";
     if (step == LoginStep::Done && login_reply_prompt(dialogue, prompt)) {
         check(!holds(prompt, "\n"), "a prompt of more than one line");

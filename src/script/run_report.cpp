@@ -37,6 +37,7 @@ std::string_view login_text(LoginOutcome outcome) {
     switch (outcome) {
         case LoginOutcome::Ok: return "ok";
         case LoginOutcome::Refused: return "refused";
+        case LoginOutcome::Closed: return "closed";
         case LoginOutcome::Failed: return "failed";
         case LoginOutcome::TimedOut: return "timed out";
         case LoginOutcome::NotTried: return "not tried";
@@ -45,8 +46,8 @@ std::string_view login_text(LoginOutcome outcome) {
 }
 
 bool login_failed(LoginOutcome outcome) {
-    return outcome == LoginOutcome::Refused || outcome == LoginOutcome::Failed ||
-           outcome == LoginOutcome::TimedOut;
+    return outcome == LoginOutcome::Refused || outcome == LoginOutcome::Closed ||
+           outcome == LoginOutcome::Failed || outcome == LoginOutcome::TimedOut;
 }
 
 /// One word for the session, first failure first, so that a table of
@@ -129,8 +130,9 @@ std::string session_report_line(const SessionReport& session) {
                             {"timed_out", failure.timed_out}});
     }
     bool connected = session.connect == ConnectOutcome::Connected;
-    bool refused_or_failed =
-        session.login == LoginOutcome::Refused || session.login == LoginOutcome::Failed;
+    bool refused_or_failed = session.login == LoginOutcome::Refused ||
+                             session.login == LoginOutcome::Closed ||
+                             session.login == LoginOutcome::Failed;
     json line = json::object();
     line["type"] = "session";
     line["host"] = session.host;

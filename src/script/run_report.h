@@ -12,7 +12,7 @@
 inline constexpr std::size_t kMaxReportedHostText = 200;
 
 enum class ConnectOutcome { Connected, Failed, TimedOut };
-enum class LoginOutcome { Ok, Refused, Failed, TimedOut, NotTried };
+enum class LoginOutcome { Ok, Refused, Closed, Failed, TimedOut, NotTried };
 
 struct CommandFailure {
     int script_line = 0;

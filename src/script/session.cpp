@@ -29,6 +29,31 @@ void report_time_limit(SessionState& state, std::string_view step) {
 void end_session_record(SessionState& state) {
     record_session_end(state.record, state.connection.bytes_received);
 }
+
+/// The prompt line that ends a command from now on; nothing that does not
+/// look like a prompt.
+void learn_prompt(SessionState& state, std::string visible) {
+    if (!looks_like_a_prompt(visible)) visible.clear();
+    state.prompt_name = prompt_name(visible);
+    state.prompt_exact = std::move(visible);
+}
+
+/// Why a command failed, said before "Unable to process".
+void report_command_failure(SessionState& state, CommandResult result) {
+    switch (result) {
+        case CommandResult::Done:
+        case CommandResult::HostGone:
+        case CommandResult::Failed: break;
+        case CommandResult::TimedOut: report_time_limit(state, "waiting for the output of"); break;
+        case CommandResult::Closed:
+            log_format(state.log, "Connection closed by %s\n", {state.host});
+            break;
+        case CommandResult::NoPrompt:
+            log_format(state.log, "The prompt of %s did not come back within %s s\n",
+                       {state.host, seconds_text(kLostPromptMs)});
+            break;
+    }
+}
 }  // namespace
 
 void note_progress(SessionState& state, ProgressStep step, int command_number) {
@@ -79,7 +104,8 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
         return false;
     }
     state.stage = SessionStage::LoggedIn;
-    state.prompt_name = state.settings.until_prompt ? prompt_name(state.prompt) : std::string();
+    learn_prompt(state, state.settings.until_prompt ? visible_line(last_line(state.prompt))
+                                                    : std::string());
     return true;
 }
 
@@ -130,11 +156,18 @@ void handle_command_line(SessionState& state, std::string_view line) {
     limits.limit_ms = state.settings.step_limit_ms;
     limits.pager_answer = state.settings.pager_answer;
     limits.strip_pager = state.settings.strip_pager;
+    limits.until_prompt = state.settings.until_prompt;
+    limits.exact_prompt = state.prompt_exact;
     limits.prompt_name = state.prompt_name;
-    CommandResult result = run_remote_command(state.connection, command, state.log, limits);
+    CommandEnding ending;
+    CommandResult result =
+        run_remote_command(state.connection, command, state.log, limits, &ending);
+    if (!ending.prompt.empty()) learn_prompt(state, ending.prompt);
     record_command(state.record, state.line_number, result);
-    if (result == CommandResult::Done) return;
-    if (result == CommandResult::TimedOut) report_time_limit(state, "waiting for the output of");
+    // A command sent after the host closed the connection gets no answer;
+    // like the output that is missing, the log says nothing of it.
+    if (result == CommandResult::Done || result == CommandResult::HostGone) return;
+    report_command_failure(state, result);
     log_format(state.log, "Unable to process %s\n", {command});
     if (result == CommandResult::TimedOut) {
         // The host is still busy with the command: later commands would only

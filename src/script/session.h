@@ -42,7 +42,11 @@ struct SessionState {
     std::string host;        ///< as the last HOST line wrote it
     int host_line = 0;       ///< that line's number in the script
     std::string prompt;      ///< last line after the last good login
-    std::string prompt_name; ///< its name part, with until_prompt; empty: none
+    /// With until_prompt: the prompt line looked for at the end of a command
+    /// (visible, as visible_line gives it) and its name part; empty: unknown.
+    /// Learnt at the login and again from what the host shows.
+    std::string prompt_exact;
+    std::string prompt_name;
     int commands_run = 0;    ///< in the current session
     LogStream log;
     int line_number = 0;     ///< of the script line being run

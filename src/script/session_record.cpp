@@ -7,10 +7,23 @@
 namespace {
 bool active(const RunRecord& record) { return record.session_open; }
 
+std::string command_failure_reason(CommandResult result) {
+    switch (result) {
+        case CommandResult::Done: break;
+        case CommandResult::TimedOut: return "time limit reached";
+        case CommandResult::Closed: return "host closed the connection";
+        case CommandResult::HostGone: return "host had closed the connection";
+        case CommandResult::NoPrompt: return "prompt did not come back";
+        case CommandResult::Failed: return "send or receive failed";
+    }
+    return "send or receive failed";
+}
+
 LoginOutcome login_outcome(LoginResult result) {
     switch (result) {
         case LoginResult::LoggedIn: return LoginOutcome::Ok;
         case LoginResult::Refused: return LoginOutcome::Refused;
+        case LoginResult::Closed: return LoginOutcome::Closed;
         case LoginResult::Failed: return LoginOutcome::Failed;
         case LoginResult::TimedOut: return LoginOutcome::TimedOut;
     }
@@ -55,7 +68,8 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
     SessionReport& session = record.session;
     session.login = login_outcome(result);
     session.login_last_line.clear();
-    if (result == LoginResult::Refused || result == LoginResult::Failed) {
+    if (result == LoginResult::Refused || result == LoginResult::Closed ||
+        result == LoginResult::Failed) {
         session.login_last_line = last_host_line(host_words);
     }
     if (result == LoginResult::LoggedIn) session.prompt = prompt;
@@ -66,8 +80,7 @@ void record_command(RunRecord& record, int script_line, CommandResult result) {
     ++record.session.commands_run;
     if (result == CommandResult::Done) return;
     bool timed_out = result == CommandResult::TimedOut;
-    record.session.failed_commands.push_back(
-        {script_line, timed_out ? "time limit reached" : "send or receive failed", timed_out});
+    record.session.failed_commands.push_back({script_line, command_failure_reason(result), timed_out});
 }
 
 void record_log_file(RunRecord& record, std::string_view path) {

@@ -12,6 +12,7 @@
 
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
+#include "telnet/outgoing.h"
 #include "telnet/socket_io.h"
 
 namespace {
@@ -116,6 +117,7 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     connection.socket = fd;
     connection.telnet = TelnetState{};
     connection.bytes_received = 0;
+    connection.host_closed = false;
     return ConnectResult::Connected;
 }
 
@@ -132,7 +134,7 @@ bool send_or_report(int socket, std::string_view text, LogStream& log) {
 
 void log_out(Connection& connection, std::string_view prefix, int drain_ms,
              const Deadline& deadline) {
-    std::string text(prefix);
+    std::string text = telnet_data(prefix);
     text += kLogoutCommands;
     // A failed send is ignored on purpose: the drain below ends at once on a
     // dead connection, and the close follows either way.

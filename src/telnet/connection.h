@@ -22,6 +22,12 @@ inline constexpr int kSocketBufferSize = 65536;
 inline constexpr int kSilenceMs = 5000;
 /// Silence that ends the drain after the logout text.
 inline constexpr int kDrainMs = 1000;
+/// A short quiet that confirms that the host waits: after a prompt that is
+/// not the exact one, a question, or a login prompt shown again.
+inline constexpr int kConfirmQuietMs = 250;
+/// With --until-prompt and a known prompt, output that stops without the
+/// prompt ends only after this long a silence, and as a failure.
+inline constexpr int kLostPromptMs = 60000;
 
 struct Connection {
     int socket = -1;                      ///< valid only while open
@@ -31,6 +37,7 @@ struct Connection {
     std::uint16_t port = 0;
     std::string failure;                  ///< why the last attempt failed, as the log said it
     std::uint64_t bytes_received = 0;     ///< since the connection was made, telnet included
+    bool host_closed = false;             ///< a read found the host's end of it closed
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the

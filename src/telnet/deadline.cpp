@@ -23,3 +23,8 @@ int wait_within(const Deadline& deadline, int wait_ms) {
 bool deadline_passed(const Deadline& deadline) {
     return deadline.set && Clock::now() >= deadline.at;
 }
+
+Wait wait_for(const Deadline& deadline, int wait_ms) {
+    int cut = wait_within(deadline, wait_ms);
+    return {cut, cut != wait_ms};
+}

@@ -16,3 +16,12 @@ Deadline deadline_after(int limit_ms);
 int wait_within(const Deadline& deadline, int wait_ms);
 
 bool deadline_passed(const Deadline& deadline);
+
+/// One wait within a deadline: how long, and whether the deadline, not the
+/// wait asked for, set that length (so a silence there is the time limit).
+struct Wait {
+    int ms = -1;
+    bool cut_by_limit = false;
+};
+
+Wait wait_for(const Deadline& deadline, int wait_ms);

@@ -7,40 +7,39 @@
 namespace {
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
+}  // namespace
 
-enum class Scan { Text, Esc, Csi, Osc };
+bool visible_step(VisibleScan& scan, char c) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (scan.state) {
+        case VisibleScan::Text:
+            if (c != kEsc) return true;
+            scan.state = VisibleScan::Esc;
+            return false;
+        case VisibleScan::Esc:
+            scan.state = c == '[' ? VisibleScan::Csi : c == ']' ? VisibleScan::Osc : VisibleScan::Text;
+            return false;
+        case VisibleScan::Csi:
+            if (byte >= 0x40 && byte <= 0x7e) scan.state = VisibleScan::Text;
+            return false;
+        case VisibleScan::Osc:
+            // ESC "\" ends a title as a two-byte sequence; any other ESC cuts
+            // it short and starts a sequence of its own.
+            if (c == kBel) scan.state = VisibleScan::Text;
+            if (c == kEsc) scan.state = VisibleScan::Esc;
+            return false;
+    }
+    return false;
+}
 
+namespace {
 /// Walks `text`, passing each byte outside control sequences to `keep`;
 /// returns where the walk ended, so an unfinished sequence shows.
 template <typename Keep>
-Scan scan_visible(std::string_view text, Keep keep) {
-    Scan scan = Scan::Text;
+VisibleScan scan_visible(std::string_view text, Keep keep) {
+    VisibleScan scan;
     for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (scan) {
-            case Scan::Text:
-                if (c == kEsc) {
-                    scan = Scan::Esc;
-                } else {
-                    keep(c);
-                }
-                break;
-            case Scan::Esc:
-                scan = c == '[' ? Scan::Csi : c == ']' ? Scan::Osc : Scan::Text;
-                break;
-            case Scan::Csi:
-                if (byte >= 0x40 && byte <= 0x7e) scan = Scan::Text;
-                break;
-            case Scan::Osc:
-                if (c == kBel) {
-                    scan = Scan::Text;
-                } else if (c == kEsc) {
-                    // ESC "\" ends the title as a two-byte sequence; any other
-                    // ESC cuts it short and starts a sequence of its own.
-                    scan = Scan::Esc;
-                }
-                break;
-        }
+        if (visible_step(scan, c)) keep(c);
     }
     return scan;
 }
@@ -87,12 +86,12 @@ struct VisibleLine {
     bool unfinished = false;  ///< ends inside a control sequence
 
     explicit VisibleLine(std::string_view line) {
-        Scan end = scan_visible(line, [this](char c) {
+        VisibleScan end = scan_visible(line, [this](char c) {
             if (length < kMaxPromptLine) text[length] = c;
             ++length;
             if (!is_blank(c)) last_non_blank = c;
         });
-        unfinished = end != Scan::Text;
+        unfinished = end.state != VisibleScan::Text;
     }
     std::string_view kept() const {
         return {text, length < kMaxPromptLine ? length : kMaxPromptLine};
@@ -108,7 +107,7 @@ std::string without_control_sequences(std::string_view text) {
 }
 
 bool ends_inside_control_sequence(std::string_view text) {
-    return scan_visible(text, [](char) {}) != Scan::Text;
+    return scan_visible(text, [](char) {}).state != VisibleScan::Text;
 }
 
 std::string_view last_line(std::string_view text) { return text.substr(last_line_start(text)); }
@@ -157,4 +156,19 @@ bool watch_ends_with_prompt_line(const PromptWatch& watch, std::string_view name
 
 bool watch_ends_like_prompt(const PromptWatch& watch) {
     return !watch.overlong && ends_like_prompt({watch.line, watch.length});
+}
+
+std::string visible_line(std::string_view line) {
+    std::string visible = without_control_sequences(line);
+    while (!visible.empty() && is_blank(visible.back())) visible.pop_back();
+    return visible;
+}
+
+bool is_question_line(std::string_view visible) {
+    constexpr std::string_view kQuestionEnds = ":?)]";
+    return !visible.empty() && kQuestionEnds.find(visible.back()) != std::string_view::npos;
+}
+
+bool looks_like_a_prompt(std::string_view visible) {
+    return ends_like_prompt(visible) && !prompt_name(visible).empty();
 }

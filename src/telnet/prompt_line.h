@@ -20,6 +20,15 @@ inline constexpr std::size_t kMaxPromptLine = 128;
 /// no prompt until the next line end.
 inline constexpr std::size_t kMaxWatchedLine = 4096;
 
+/// Where a walk over terminal output stands: in text or inside a control
+/// sequence. Kept between reads, a sequence cut across them is still seen.
+struct VisibleScan {
+    enum State { Text, Esc, Csi, Osc } state = Text;
+};
+
+/// Takes the next byte; true when it is visible (outside control sequences).
+bool visible_step(VisibleScan& scan, char c);
+
 /// `text` without its terminal control sequences: CSI (ESC "[" up to a byte
 /// 0x40-0x7E), OSC (ESC "]" up to BEL or ESC "\", or cut short by another
 /// ESC) and two-byte ESC sequences.
@@ -60,3 +69,14 @@ void prompt_watch_feed(PromptWatch& watch, std::string_view data);
 bool watch_ends_with_prompt_line(const PromptWatch& watch, std::string_view name);
 /// What has arrived ends with a line that ends like a prompt.
 bool watch_ends_like_prompt(const PromptWatch& watch);
+
+/// The visible text of `line` (raw, without CR or LF), trailing blanks cut:
+/// the form in which two prompt lines are compared.
+std::string visible_line(std::string_view line);
+
+/// `visible` (see visible_line) asks the user something and waits: it ends in
+/// ":", "?", ")" or "]" ("Password:", "[confirm]", "(y/n)").
+bool is_question_line(std::string_view visible);
+
+/// `visible` ends like a prompt and has a name part: a prompt of some host.
+bool looks_like_a_prompt(std::string_view visible);

@@ -59,7 +59,10 @@ HostText read_host_text(Connection& connection, int wait_ms) {
         }
         got = receive_some(connection.socket, buffer.data(), size);
     }
-    if (got.status == ReceiveStatus::Closed) return {HostRead::Closed, {}, {}};
+    if (got.status == ReceiveStatus::Closed) {
+        connection.host_closed = true;
+        return {HostRead::Closed, {}, {}};
+    }
     if (got.status != ReceiveStatus::Data) return {HostRead::Failed, {}, kReceiveError};
     connection.bytes_received += got.length;
     std::size_t kept = 0;

@@ -24,18 +24,6 @@ struct CloseCase {
     double silences;          ///< timer waits this host's session may cost
 };
 
-/// The ways a command on a connection the host has closed can end.
-const std::vector<std::string> kCommandMeetsClosedPeer = {
-    "\r\nSend error\nUnable to process ls\r\n\n",
-    "\r\nReceive error\nUnable to process ls\r\n\n",
-    "\r\n",
-};
-
-std::vector<std::string> either(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 std::string with_host(std::string text, const std::string& host) {
     for (std::size_t at; (at = text.find("%h")) != std::string::npos;) text.replace(at, 2, host);
     return text;
@@ -49,24 +37,21 @@ Dialogue logged_in_then(std::vector<HostStep> rest) {
 }
 
 const CloseCase kCases[] = {
-    // Closed before any prompt: the user name still goes out; the password,
-    // the reply or, when the login counts as accepted, the command meets the
-    // closed connection.
+    // A host that closes before it lets the user in has refused the login,
+    // at whichever step: nothing more is sent, and no command runs.
     {"ClosedBeforeAnyPrompt", {expect(kNop), hangup()},
-     either({"Send error\nLogon to %h failed\n", "Receive error\nLogon to %h failed\n"},
-            kCommandMeetsClosedPeer),
-     0},
-    // Closed after the user name: each phase ends at once and the login counts
-    // as accepted, unless the reset surfaces in the reply; the command then
-    // meets the closed connection.
+     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"}, 0},
     {"ClosedAfterUserName", {expect(kNop), send("login: "), expect("u\r\n"), hangup()},
-     either({"Receive error\nLogon to %h failed\n"}, kCommandMeetsClosedPeer), 0},
+     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"}, 0},
     {"ClosedAfterPassword",
      {expect(kNop), send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
       hangup()},
-     kCommandMeetsClosedPeer, 0},
+     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"}, 0},
+    // Output cut by the close is a failed command, said in the log.
     {"ClosedInTheMiddleOfOutput", logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), hangup()}),
-     {"\r\nhost$ ls\r\nfile-one\r\nfile-tw"}, 1},
+     {"\r\nhost$ ls\r\nfile-one\r\nfile-tw\r\nConnection closed by %h\nUnable to process ls\r\n\n",
+      "\r\nhost$ ls\r\nfile-one\r\nfile-twConnection closed by %h\nUnable to process ls\r\n\n",
+      "\r\nhost$ ls\r\nfile-one\r\nfile-twReceive error\nUnable to process ls\r\n\n"}, 1},
     {"ResetInTheMiddleOfOutput",
      logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), pause_ms(200), reset()}),
      {"\r\nhost$ ls\r\nfile-one\r\nfile-tw" "Receive error\nUnable to process ls\r\n\n"}, 1},
@@ -118,13 +103,11 @@ TEST(ClosedPeer, WritesToAClosedConnectionNeverKillTheProcess) {
         dir.path().string(), "HOST=" + gone.host_text() + "\nLOGIN=u/p\nls\nls -l\nuptime\nexit\n");
     const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
-    // The reset that the first send draws may come in only after the second.
+    // The reset that the first send draws may come in only after the second;
+    // the first command meets the close and says so.
     const std::string failed_uptime = "Send error\nUnable to process uptime\r\n\n\n";
-    const std::string expected[] = {
-        "\r\nhost$ Send error\nUnable to process ls -l\r\n\n" + failed_uptime,
-        "\r\nhost$ " + failed_uptime,
-    };
-    EXPECT_TRUE(output == expected[0] || output == expected[1]) << testing::PrintToString(output);
+    EXPECT_TRUE(output.starts_with("\r\nhost$ ")) << testing::PrintToString(output);
+    EXPECT_TRUE(output.ends_with(failed_uptime)) << testing::PrintToString(output);
 }
 
 TEST(ClosedPeer, StandardOutputWithoutReaderNeverKillsTheProcess) {

@@ -63,7 +63,7 @@ TEST(Flood, HundredMegabytesWithoutPromptThenHugeOutputStayBounded) {
                                    "LOGFILE=big.log\ncat big\nexit\n");
     const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(output, "Send error\nLogon to " + silent.host_text() + " failed\n\r\nbig$ ");
+    EXPECT_EQ(output, "Logon to " + silent.host_text() + " failed\n\r\nbig$ ");
     std::string log = read_file(dir.file("big.log"));
     std::string sent = "\r\nbig$ cat big\r\n" + repeated(block, kOutputBytes) + "\r\nbig$ \n";
     EXPECT_EQ(log.size(), sent.size());

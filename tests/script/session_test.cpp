@@ -240,7 +240,8 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
     }
     EXPECT_EQ(lines[0]["prompt"], "host$ ");
     EXPECT_GT(lines[0]["bytes_received"].get<int>(), 0);
-    EXPECT_EQ(lines[1]["login_last_line"], "login:");
+    // What the host said, not the prompt that came after it.
+    EXPECT_EQ(lines[1]["login_last_line"], "Vty password is not set.");
     EXPECT_EQ(lines[2]["connect_error"], "Connect failure");
     EXPECT_EQ(lines[4]["type"], "totals");
     EXPECT_EQ(lines[4]["sessions"], 4);

@@ -7,6 +7,7 @@
 #include "support/fake_host.h"
 #include "support/test_files.h"
 #include "telnet/command.h"
+#include "telnet/telnet_codes.h"
 
 using namespace std::string_literals;
 
@@ -81,7 +82,8 @@ TEST(RunRemoteCommand, Exchanges) {
         {"NUL inside output does not hide what follows",
          {expect("cmd\r\n"), send("a\r\0b\r\n--More--"s), expect(kAnswer), send("c")},
          "a\rb\r\n--More--c", "cmd\r\n" + kAnswer},
-        {"host closes", {expect("cmd\r\n"), send("bye"), half_close()}, "bye", "cmd\r\n"},
+        {"host closes after its prompt", {expect("cmd\r\n"), send("bye\r\nhost$ "), half_close()},
+         "bye\r\nhost$ ", "cmd\r\n"},
     };
     for (auto& c : cases) {
         CommandRun run = run_command(c.host);
@@ -90,6 +92,23 @@ TEST(RunRemoteCommand, Exchanges) {
         EXPECT_EQ(run.received, c.received) << c.name;
         EXPECT_EQ(run.failure, "") << c.name;
     }
+}
+
+TEST(RunRemoteCommand, HostThatClosesInTheMiddleOfOutputFailsIt) {
+    for (bool until_prompt : {false, true}) {
+        CommandSettings settings = short_silence();
+        settings.until_prompt = until_prompt;
+        CommandRun run = run_commands({expect("cmd\r\n"), send("cmd\r\nline 1\r\nli"), half_close()},
+                                      {"cmd\r\n"}, settings);
+        EXPECT_EQ(run.result, -1) << until_prompt;
+        EXPECT_EQ(run.log, "cmd\r\nline 1\r\nli") << until_prompt;
+    }
+}
+
+TEST(RunRemoteCommand, ByteTwoHundredFiftyFiveGoesOutDoubled) {
+    CommandRun run = run_command({expect("a\xff\xff" "b\r\n")}, "a\xff" "b\r\n");
+    EXPECT_EQ(run.received, "a\xff\xff" "b\r\n");
+    EXPECT_EQ(run.failure, "");
 }
 
 TEST(RunRemoteCommand, EchoHoldingMoreIsAnswered) {
@@ -266,16 +285,40 @@ struct RecordPair {
     }
 };
 
-/// Runs one command until the prompt of "edge-rtr1#" (or the silence);
-/// returns what reached the log.
-std::string until_prompt(Connection& connection, int silence_ms = 5000) {
+/// Until the prompt, with short waits: the quiet, the silence and the wait
+/// for a lost prompt.
+CommandSettings prompt_settings(std::string exact = "edge-rtr1#", int silence_ms = 5000) {
+    CommandSettings settings;
+    settings.until_prompt = true;
+    settings.silence_ms = silence_ms;
+    settings.confirm_quiet_ms = 100;
+    settings.lost_prompt_ms = 600;
+    settings.exact_prompt = exact;
+    settings.prompt_name = "edge-rtr1";
+    return settings;
+}
+
+struct Ended {
+    CommandResult result;
+    CommandEnding ending;
+    std::string log;
+};
+
+Ended run_until_prompt(Connection& connection, const CommandSettings& settings,
+                       const std::string& command = "show x\r\n") {
     CapturedStdout out;
     LogStream log;
-    CommandSettings settings;
-    settings.silence_ms = silence_ms;
-    settings.prompt_name = "edge-rtr1";
-    EXPECT_EQ(run_remote_command(connection, "show x\r\n", log, settings), CommandResult::Done);
-    return out.text();
+    Ended ended;
+    ended.result = run_remote_command(connection, command, log, settings, &ended.ending);
+    ended.log = out.text();
+    return ended;
+}
+
+/// Runs one command until the prompt of "edge-rtr1#"; returns what reached the log.
+std::string until_prompt(Connection& connection, int silence_ms = 5000) {
+    Ended ended = run_until_prompt(connection, prompt_settings("edge-rtr1#", silence_ms));
+    EXPECT_EQ(ended.result, CommandResult::Done);
+    return ended.log;
 }
 }  // namespace
 
@@ -303,14 +346,159 @@ TEST(UntilPrompt, LateBytesBelongToTheNextCommand) {
     EXPECT_EQ(second, "late\r\ntwo\r\nedge-rtr1#");
 }
 
-TEST(UntilPrompt, WithoutItsPromptTheSilenceEndsIt) {
-    for (std::string last_line : {"Password: ", "other-host# ", "edge-rtr1 is up", "--More--"}) {
+// What the last line is decides how long the host is given, and how the
+// command is said to have ended; the prompt looked for may change.
+TEST(UntilPrompt, TheLastLineDecidesTheEnd) {
+    struct Case {
+        std::string last_line;
+        CommandResult result;
+        CommandEnd end;
+        std::string learnt;
+    } cases[] = {
+        {"edge-rtr1#", CommandResult::Done, CommandEnd::Prompt, ""},
+        {"edge-rtr1(config-if)#", CommandResult::Done, CommandEnd::Prompt, "edge-rtr1(config-if)#"},
+        {"Password: ", CommandResult::Done, CommandEnd::Question, ""},
+        {"Destination filename [startup-config]?", CommandResult::Done, CommandEnd::Question, ""},
+        {"other-host# ", CommandResult::Done, CommandEnd::Silence, "other-host#"},
+        {"edge-rtr1 is up", CommandResult::NoPrompt, CommandEnd::NoPrompt, ""},
+        {"", CommandResult::NoPrompt, CommandEnd::NoPrompt, ""},
+    };
+    for (const Case& c : cases) {
         RecordPair pair;
         Connection connection;
         connection.socket = pair.program;
-        pair.send_records({"out\r\n" + last_line});
-        EXPECT_EQ(until_prompt(connection, 200), "out\r\n" + last_line) << last_line;
+        pair.send_records({"out\r\n" + c.last_line});
+        Ended ended = run_until_prompt(connection, prompt_settings("edge-rtr1#", 300));
+        EXPECT_EQ(ended.result, c.result) << c.last_line;
+        EXPECT_EQ(ended.ending.end, c.end) << c.last_line;
+        EXPECT_EQ(ended.ending.prompt, c.learnt) << c.last_line;
+        EXPECT_EQ(ended.log, "out\r\n" + c.last_line) << c.last_line;
     }
+}
+
+namespace {
+/// Commands one after another on a host that echoes, each with its own log.
+struct EchoRun {
+    std::vector<std::string> logs;
+    std::vector<CommandResult> results;
+    std::string received;
+    std::string failure;
+};
+
+EchoRun run_echoed(Dialogue dialogue, const std::vector<std::string>& commands,
+                   CommandSettings settings, bool host_echoes = true) {
+    FakeHost host({std::move(dialogue)});
+    Connection connection;
+    connection.socket = connect_loopback(host.port());
+    connection.telnet.options.his[telnet::kOptionEcho] = host_echoes;
+    EchoRun run;
+    std::string exact(settings.exact_prompt);
+    for (const std::string& command : commands) {
+        settings.exact_prompt = exact;
+        Ended ended = run_until_prompt(connection, settings, command);
+        if (!ended.ending.prompt.empty()) exact = ended.ending.prompt;
+        run.logs.push_back(ended.log);
+        run.results.push_back(ended.result);
+    }
+    close(connection.socket);
+    run.received = host.received()[0];
+    run.failure = host.failure();
+    return run;
+}
+}  // namespace
+
+// A prompt that comes before the command's echo (brought on by a key the
+// previous command did not need) belongs to what came before: it ends
+// nothing, and no later command is shifted.
+TEST(UntilPrompt, APromptBeforeTheEchoEndsNothing) {
+    Dialogue host = {expect("one\r\n"), send("one\r\nout 1\r\nedge-rtr1#"),
+                     expect("two\r\n"), send("\r\nedge-rtr1#"), pause_ms(150),
+                     send("two\r\nout 2\r\nedge-rtr1#"),
+                     expect("three\r\n"), send("three\r\nout 3\r\nedge-rtr1#")};
+    EchoRun run = run_echoed(host, {"one\r\n", "two\r\n", "three\r\n"}, prompt_settings());
+    EXPECT_EQ(run.failure, "");
+    ASSERT_EQ(run.logs.size(), 3u);
+    EXPECT_EQ(run.logs[0], "one\r\nout 1\r\nedge-rtr1#");
+    EXPECT_EQ(run.logs[1], "\r\nedge-rtr1#two\r\nout 2\r\nedge-rtr1#");
+    EXPECT_EQ(run.logs[2], "three\r\nout 3\r\nedge-rtr1#");
+}
+
+// Output that pauses where a prompt could be, or for longer than the
+// silence, is still one command's output.
+TEST(UntilPrompt, PausesInsideTheOutputEndNothing) {
+    struct Case { std::string name, before, after; int pause_ms; } cases[] = {
+        {"a line that begins with the name and ends like a prompt", "show x\r\nedge-rtr1 load 5%",
+         "\r\nmore output\r\nedge-rtr1#", 50},
+        {"a pause longer than the silence", "show x\r\nBuilding configuration...\r\n",
+         "version 15\r\nend\r\nedge-rtr1#", 500},
+        {"the exact prompt with the echo's line still open", "edge-rtr1#show x",
+         "\r\nout\r\nedge-rtr1#", 400},
+    };
+    for (const Case& c : cases) {
+        Dialogue host = {expect("show x\r\n"), send(c.before), pause_ms(c.pause_ms), send(c.after),
+                         expect("next\r\n"), send("next\r\nedge-rtr1#")};
+        EchoRun run = run_echoed(host, {"show x\r\n", "next\r\n"}, prompt_settings("edge-rtr1#", 300));
+        EXPECT_EQ(run.failure, "") << c.name;
+        ASSERT_EQ(run.logs.size(), 2u);
+        EXPECT_EQ(run.logs[0], c.before + c.after) << c.name;
+        EXPECT_EQ(run.logs[1], "next\r\nedge-rtr1#") << c.name;
+    }
+}
+
+// A kept prompt that was only a banner line is replaced by the prompt the
+// host shows on the echo's line, so the command ends at once.
+TEST(UntilPrompt, PromptIsLearntFromTheEchoLine) {
+    Dialogue host = {expect("show x\r\n"), send("\r\ncore#show x\r\nout\r\ncore#"),
+                     expect("next\r\n"), send("next\r\ncore#")};
+    CommandSettings settings = prompt_settings("Welcome to [core]");
+    settings.prompt_name = "Welcome";
+    settings.silence_ms = 60000;   // only the prompt can end these in time
+    EchoRun run = run_echoed(host, {"show x\r\n", "next\r\n"}, settings);
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(run.logs[0], "\r\ncore#show x\r\nout\r\ncore#");
+    EXPECT_EQ(run.logs[1], "next\r\ncore#");
+    EXPECT_EQ(run.results[1], CommandResult::Done);
+}
+
+// With the prompt awaited, "more" in a line of output is no pager prompt:
+// no key goes out that the device would answer with an extra prompt.
+TEST(UntilPrompt, PagerPromptsAreToldByTheirShape) {
+    const std::string key("\r\0", 2);
+    struct Case { std::string name; std::vector<std::string> reads; bool answered; } cases[] = {
+        {"a sentence cut after the word", {"See the manual for more", " details.\r\n"}, false},
+        {"a sentence cut before its line end", {"See the manual for more details."}, false},
+        {"an echo holding more", {"more notes.txt"}, false},
+        {" --More-- ", {" --More-- "}, true},
+        {"Junos", {"---(more 45%)---"}, true},
+        {"ProCurve", {"-- MORE --, next page: Space, next line: Enter, quit: Control-C"}, true},
+        {"cut in the word", {" --Mo", "re-- "}, true},
+        {"Press any key", {"Press any key to continue (Q to quit)"}, true},
+    };
+    for (const Case& c : cases) {
+        Dialogue host = {expect("show x\r\n"), send("show x\r\n")};
+        for (const std::string& read : c.reads) {
+            host.push_back(send(read));
+            host.push_back(pause_ms(120));
+        }
+        if (c.answered) host.push_back(expect(key));
+        host.push_back(send("\r\nedge-rtr1#"));
+        EchoRun run = run_echoed(host, {"show x\r\n"}, prompt_settings());
+        EXPECT_EQ(run.failure, "") << c.name;
+        EXPECT_EQ(run.received, c.answered ? "show x\r\n" + key : "show x\r\n") << c.name;
+        EXPECT_EQ(run.results[0], CommandResult::Done) << c.name;
+    }
+}
+
+// A secret typed as a command is not echoed: the prompt ends it after the
+// silence, not before.
+TEST(UntilPrompt, NoEchoFallsBackOnTheSilence) {
+    Dialogue host = {expect("enable\r\n"), send("enable\r\nPassword: "), expect("s3cret\r\n"),
+                     send("\r\nedge-rtr1#")};
+    EchoRun run = run_echoed(host, {"enable\r\n", "s3cret\r\n"}, prompt_settings("edge-rtr1>", 300));
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(run.logs[0], "enable\r\nPassword: ");
+    EXPECT_EQ(run.logs[1], "\r\nedge-rtr1#");
+    EXPECT_EQ(run.results[1], CommandResult::Done);
 }
 
 // What the stripper holds back still comes before a message that follows it.

@@ -66,7 +66,9 @@ Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent:
         if (step == LoginStep::PressKey) played.sent += "<key>";
         if (step == LoginStep::SendUser) played.sent += "u\r\n";
         if (step == LoginStep::SendPassword) played.sent += "p\r\n";
-        if (step == LoginStep::Refused || step == LoginStep::Done) played.end = step;
+        if (step == LoginStep::Refused || step == LoginStep::Done || step == LoginStep::Closed) {
+            played.end = step;
+        }
     };
     for (const std::string& read : reads) {
         if (played.end != LoginStep::Wait) break;
@@ -110,9 +112,35 @@ TEST(LoginStep, Dialogues) {
          "u\r\np\r\n", S::Done, "$ "},
         {"prompt split across reads", {"lo", "gin: ", "Pass", "word:", "x\r\nhost$ "},
          "u\r\np\r\n", S::Done, "host$ "},
-        {"host closes before any prompt", {}, "u\r\np\r\n", S::Done, "old$ ", LoginEvent::Closed},
-        {"host closes after the reply", {"login: ", "Password: ", "ok\r\n# "}, "u\r\np\r\n",
-         S::Done, "# ", LoginEvent::Closed},
+        {"host closes before any prompt", {}, "", S::Closed, "old$ ", LoginEvent::Closed},
+        {"host closes after the user name", {"login: "}, "u\r\n", S::Closed, "old$ ",
+         LoginEvent::Closed},
+        {"host closes after the password, saying goodbye",
+         {"login: ", "Password: ", "\r\nGoodbye\r\n"}, "u\r\np\r\n", S::Closed, "old$ ",
+         LoginEvent::Closed},
+        {"host closes after a reply that ends at a prompt", {"login: ", "Password: ", "ok\r\n# "},
+         "u\r\np\r\n", S::Done, "# ", LoginEvent::Closed},
+        {"banner that mentions the password: the user name goes to the prompt",
+         {"Authorised access only. Log in with your AD username and password.\r\n",
+          "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# "},
+        {"same banner and the prompt in one read",
+         {"Log in with your username and password.\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# "},
+        {"a password prompt only after a banner line that names the user",
+         {"User access verification\r\nPassword: ", "\r\nr1> "}, "p\r\n", S::Done, "r1> "},
+        {"expiry warning before the prompt is a good login",
+         {"login: ", "Password: ",
+          "Warning: your password will expire in 5 days.\r\nLast login: Mon\r\nuser@vm:~$ "},
+         "u\r\np\r\n", S::Done, "user@vm:~$ "},
+        {"refusal that holds \"ast\"",
+         {"Username: ", "Password: ", "% Login invalid, last attempt\r\n\r\nUsername: "},
+         "u\r\np\r\n", S::Refused, "old$ "},
+        {"refusal with a password prompt again", {"Password: ", "\r\n% Bad secrets\r\n\r\nPassword: "},
+         "p\r\n", S::Refused, "old$ "},
+        {"'Last login:' cut after a colon is no refusal",
+         {"login: ", "Password: ", "Last login: Sun Dec 20 21:", "34\r\nhost$ "}, "u\r\np\r\n",
+         S::Done, "host$ "},
         {"user prompt refusal word 'User:'", {"login: ", "Password: ", "\r\nUser: "},
          "u\r\np\r\n", S::Refused, "old$ "},
         {"'Userid:' asks again", {"Username: ", "Password: ", "Bad\r\nUserid: "}, "u\r\np\r\n",
@@ -175,8 +203,7 @@ TEST(LogIn, Dialogues) {
                                        send("Pass"), pause_ms(50), send("word:"), expect("p\r\n"),
                                        send("x\r\nhost$ ")},
          0, "host$ ", "\r\nhost$ ", kNop + "u\r\np\r\n"},
-        {"host closes before any prompt", {half_close()}, 0, "old$ ", "\r\nold$ ",
-         kNop + "u\r\np\r\n"},
+        {"host closes before any prompt", {half_close()}, -1, "old$ ", "", kNop},
         {"banner that waits for a key",
          {send("Welcome\r\nPress any key to continue"), expect(kKey), send("\r\nUsername: "),
           expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nsw1# ")},
@@ -239,4 +266,21 @@ TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
     LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.received, kNop + kKey + kKey + kKey);
+}
+
+// The report names the refusal, not the prompt that follows it.
+TEST(LoginStep, RefusalTextIsWhatTheHostSaidBeforeAskingAgain) {
+    struct Case { std::string reply, text; } cases[] = {
+        {"\r\n% Login invalid\r\n\r\nUsername: ", "% Login invalid\r\n"},
+        {"\r\nLogin incorrect\r\nvm login: ", "Login incorrect\r\n"},
+        {"\r\nUsername: ", "Username: "},   // asked again without a word
+    };
+    for (const Case& c : cases) {
+        LoginDialogue dialogue = login_start();
+        ASSERT_EQ(login_step(dialogue, LoginEvent::Text, "Username: "), LoginStep::SendUser);
+        ASSERT_EQ(login_step(dialogue, LoginEvent::Text, "Password: "), LoginStep::SendPassword);
+        EXPECT_EQ(login_step(dialogue, LoginEvent::Text, c.reply), LoginStep::WaitBriefly);
+        EXPECT_EQ(login_step(dialogue, LoginEvent::Silent, {}), LoginStep::Refused);
+        EXPECT_EQ(login_refusal_text(dialogue), c.text);
+    }
 }
