@@ -142,8 +142,8 @@ std::string server_missing(ServerKind kind) {
     return "";
 }
 
-RealServer::RealServer(ServerKind kind, const std::string& shell_directory)
-    : kind_(kind), address_(own_loopback_address(kind)) {
+RealServer::RealServer(ServerKind kind, const std::string& shell_directory, LoginTexts texts)
+    : kind_(kind), texts_(std::move(texts)), address_(own_loopback_address(kind)) {
     port_ = geteuid() == 0 ? 23 : free_port(address_);
     if (port_ == 0) {
         failure_ = "no free port on " + address_;
@@ -186,6 +186,7 @@ void RealServer::write_login_program(const std::string& shell_directory) const {
     std::string host = "rs-" + server_name(kind_);
     std::string program =
         "#!/bin/bash\n"
+        "printf '%s' " + shell_quoted(texts_.banner) + "\n"
         "for attempt in 1 2 3; do\n"
         "  printf '%s login: ' " + shell_quoted(host) + "\n"
         "  IFS= read -r user || exit 1\n"
@@ -197,6 +198,7 @@ void RealServer::write_login_program(const std::string& shell_directory) const {
         "  printf '\\n'\n"
         "  if [ \"$user\" = " + shell_quoted(kServerUser) + " ] && [ \"$password\" = " +
         shell_quoted(kServerPassword) + " ]; then\n"
+        "    printf '%s' " + shell_quoted(texts_.after_password) + "\n"
         "    cd " + shell_quoted(shell_directory) + " || exit 1\n"
         "    printf 'Welcome to %s\\n' " + shell_quoted(host) + "\n"
         "    exec env -i HOME=" + shell_quoted(shell_directory) +

@@ -24,11 +24,19 @@ std::string server_missing(ServerKind kind);
 inline const std::string kServerUser = "ostrel";
 inline const std::string kServerPassword = "S3cret-pw";
 
+/// Texts the login program shows besides its prompts, as login(1) does on
+/// real systems: a banner before the first prompt (/etc/issue.net), and a
+/// warning after a good password (an account whose password expires soon).
+struct LoginTexts {
+    std::string banner;
+    std::string after_password;
+};
+
 class RealServer {
 public:
     /// Starts the server on a loopback address of its own (port 23 as root, a
     /// free port otherwise); its shells start in `shell_directory`.
-    RealServer(ServerKind kind, const std::string& shell_directory);
+    RealServer(ServerKind kind, const std::string& shell_directory, LoginTexts texts = {});
     /// Stops it by its process ID.
     ~RealServer();
     RealServer(const RealServer&) = delete;
@@ -49,6 +57,7 @@ private:
     bool wait_until_listening();
 
     ServerKind kind_;
+    LoginTexts texts_;
     TempDir files_;
     std::string address_;
     int port_ = 0;

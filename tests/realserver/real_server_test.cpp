@@ -190,6 +190,53 @@ TEST_P(RealServerTest, TwoHundredThousandLinesInOrder) {
     EXPECT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "");
 }
 
+// The texts of a standard login that mention the password are no prompts:
+// the password goes only to the password prompt, and the login is good.
+TEST_P(RealServerTest, LoginTextsThatMentionThePassword) {
+    LoginTexts texts{"Authorised access only. Log in with your AD username and password.\r\n",
+                     "Warning: your password will expire in 5 days.\r\n"};
+    server_.reset();   // these servers take its address, one after the other
+    for (bool until_prompt : {false, true}) {
+        SCOPED_TRACE(until_prompt ? "--until-prompt" : "default");
+        TempDir shells;
+        RealServer server(GetParam(), shells.path().string(), texts);
+        ASSERT_EQ(server.failure(), "");
+        std::vector<std::string> options = {"--strict"};
+        if (until_prompt) options.push_back("--until-prompt");
+        ChildEnd run = run_job(dir_, login_lines(server) + "echo signed on\nexit\n", options);
+        expect_ran_to_its_end(run);
+        EXPECT_NE(run.output.find("signed on\r\n"), std::string::npos) << testing::PrintToString(run.output);
+        EXPECT_EQ(server.user_names(), std::vector<std::string>{kServerUser});
+        EXPECT_EQ(run.output.find(kServerPassword), std::string::npos);
+    }
+}
+
+// Real bash, one run after another: every command's output stands whole
+// after its own echo, never at the next command's place.
+TEST_P(RealServerTest, UntilPromptNeverShiftsACommand) {
+    const int runs = GetParam() == ServerKind::Busybox ? 100 : 20;
+    const std::string script = login_lines(*server_) +
+                               "echo See the manual for more details.\n"
+                               "printf 'ostrel@rs load 5%%\\n'\n"
+                               "sleep 0.2; echo slept\n"
+                               "seq 1 50\n"
+                               "echo last one\n"
+                               "exit\n";
+    Screen expected{server_->prompt()};
+    expected.command("echo See the manual for more details.", {"See the manual for more details."})
+        .command("printf 'ostrel@rs load 5%%\\n'", {"ostrel@rs load 5%"})
+        .command("sleep 0.2; echo slept", {"slept"})
+        .command("seq 1 50", numbers(1, 50))
+        .command("echo last one", {"last one"});
+    for (int i = 0; i < runs; ++i) {
+        ChildEnd run = run_job(dir_, script, {"--until-prompt", "--strict", "--timeout", "20"});
+        ASSERT_FALSE(run.timed_out);
+        ASSERT_EQ(run.status, 0) << "run " << i << ": " << run.output;
+        ASSERT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "")
+            << "run " << i << ": " << testing::PrintToString(run.output);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerTest,
                          testing::Values(ServerKind::Busybox, ServerKind::Inetutils),
                          [](const testing::TestParamInfo<ServerKind>& info) {
