@@ -111,7 +111,8 @@ int run_script(int argc, char** argv) {
         note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
-            record_other_failure(state.record);
+            record_other_failure(state.record,
+                                 {state.line_number, OtherFailureKind::LineTooLong, {}});
             continue;
         }
         trim_blanks(line);
@@ -121,7 +122,6 @@ int run_script(int argc, char** argv) {
     close_script(script);
     end_script(state);
     clear_progress(state.progress.writer);
-    state.record.totals.other_failures += state.log.files_refused_writes;
     int strict_status = record_run_end(state.record,
                                        std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - run_start));

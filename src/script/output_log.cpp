@@ -68,7 +68,8 @@ void switch_log(SessionState& state, std::string_view line) {
         record_log_file(state.record, plan.path);
     } else if (!plan.path.empty()) {
         log_format(state.log, "Unable to open file %s\n", {plan.path});
-        record_other_failure(state.record);
+        record_other_failure(state.record,
+                             {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }
     log_format(state.log, "\r\n%s", {state.prompt});
 }

@@ -49,6 +49,12 @@ bool login_failed(LoginOutcome outcome) {
            outcome == LoginOutcome::TimedOut;
 }
 
+bool is_output_failure(const OtherFailure& failure) {
+    return failure.kind == OtherFailureKind::LogFileNotOpened ||
+           failure.kind == OtherFailureKind::LogFileNotWritten ||
+           failure.kind == OtherFailureKind::StandardOutputNotWritten;
+}
+
 /// One word for the session, first failure first, so that a table of
 /// failed hosts needs no JSON parser.
 std::string result_text(const SessionReport& session) {
@@ -57,7 +63,19 @@ std::string result_text(const SessionReport& session) {
     }
     if (login_failed(session.login)) return "login " + std::string(login_text(session.login));
     if (!session.failed_commands.empty()) return "commands failed";
-    return "ok";
+    if (session.failures.empty()) return "ok";
+    for (const OtherFailure& failure : session.failures) {
+        if (is_output_failure(failure)) return "log failed";
+    }
+    return "script error";
+}
+
+json failure_list(const std::vector<OtherFailure>& failures) {
+    json list = json::array();
+    for (const OtherFailure& failure : failures) {
+        list.push_back({{"line", failure.script_line}, {"reason", failure_reason(failure)}});
+    }
+    return list;
 }
 
 /// Host texts are cut here as well, so that no caller can make a line grow.
@@ -72,8 +90,20 @@ std::string dump_line(const json& object) {
 std::string errno_text(int error) { return std::strerror(error); }
 }  // namespace
 
+std::string failure_reason(const OtherFailure& failure) {
+    switch (failure.kind) {
+        case OtherFailureKind::LoginWithoutSlash: return "LOGIN line without \"/\"";
+        case OtherFailureKind::LineTooLong: return "line longer than 254 characters";
+        case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
+        case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
+        case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+    }
+    return "";
+}
+
 void add_session(RunTotals& totals, const SessionReport& session) {
     ++totals.sessions;
+    totals.other_failures += static_cast<int>(session.failures.size());
     totals.bytes_received += session.bytes_received;
     if (session.connect != ConnectOutcome::Connected) ++totals.connect_failures;
     if (session.connect == ConnectOutcome::TimedOut) ++totals.timeouts;
@@ -87,7 +117,8 @@ void add_session(RunTotals& totals, const SessionReport& session) {
 
 int strict_exit_status(const RunTotals& totals) {
     bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
-                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0;
+                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0 ||
+                  totals.report_failures > 0;
     return failed ? 2 : 0;
 }
 
@@ -122,11 +153,11 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
 }
 
 std::string session_report_line(const SessionReport& session) {
-    json failures = json::array();
+    json failed = json::array();
     for (const CommandFailure& failure : session.failed_commands) {
-        failures.push_back({{"line", failure.script_line},
-                            {"reason", failure.reason},
-                            {"timed_out", failure.timed_out}});
+        failed.push_back({{"line", failure.script_line},
+                          {"reason", failure.reason},
+                          {"timed_out", failure.timed_out}});
     }
     bool connected = session.connect == ConnectOutcome::Connected;
     bool refused_or_failed =
@@ -146,7 +177,8 @@ std::string session_report_line(const SessionReport& session) {
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
     line["prompt"] = host_text(session.prompt);
     line["commands_run"] = session.commands_run;
-    line["failed_commands"] = std::move(failures);
+    line["failed_commands"] = std::move(failed);
+    line["failures"] = failure_list(session.failures);
     line["bytes_received"] = session.bytes_received;
     line["started"] = rfc3339_utc(session.started);
     line["duration_ms"] = session.duration.count();
@@ -164,6 +196,8 @@ std::string totals_report_line(const RunTotals& totals) {
     line["timeouts"] = totals.timeouts;
     line["bytes_received"] = totals.bytes_received;
     line["duration_ms"] = totals.duration.count();
+    line["other_failures"] = totals.other_failures;
+    line["failures"] = failure_list(totals.failures);
     line["strict_exit_status"] = strict_exit_status(totals);
     return dump_line(line);
 }

@@ -29,7 +29,24 @@ void report_time_limit(SessionState& state, std::string_view step) {
 void end_session_record(SessionState& state) {
     record_session_end(state.record, state.connection.bytes_received);
 }
+
+void record_sink_failure(void* context, SinkFailure failure, std::string_view path) {
+    SessionState& state = *static_cast<SessionState*>(context);
+    bool standard_output = failure == SinkFailure::StandardOutputNotWritten;
+    // The log says the first of these on standard error, after this call.
+    if (standard_output && !state.log.standard_output_failed) clear_progress(state.progress.writer);
+    record_other_failure(state.record,
+                         {state.line_number,
+                          standard_output ? OtherFailureKind::StandardOutputNotWritten
+                                          : OtherFailureKind::LogFileNotWritten,
+                          std::string(path)});
+}
 }  // namespace
+
+SessionState::SessionState() {
+    log.on_failure = record_sink_failure;
+    log.failure_context = this;
+}
 
 void note_progress(SessionState& state, ProgressStep step, int command_number) {
     RunProgress& progress = state.progress;
@@ -110,7 +127,8 @@ void handle_login_line(SessionState& state, std::string_view line) {
     std::string password;
     if (!split_login(trimmed(value_of(line)), user, password)) {
         log_write(state.log, kNoSlash);
-        record_other_failure(state.record);
+        record_other_failure(state.record,
+                             {state.line_number, OtherFailureKind::LoginWithoutSlash, {}});
         return;
     }
     if (state.stage == SessionStage::LoggedIn) {

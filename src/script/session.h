@@ -36,7 +36,13 @@ struct RunProgress {
 
 /// The run's one session (stage, connection, host, prompt, log) with what the
 /// run's options, its record of failures and the progress line need of it.
+/// The log tells the record of each write that failed, so the state stays
+/// where it was made.
 struct SessionState {
+    SessionState();
+    SessionState(const SessionState&) = delete;
+    SessionState& operator=(const SessionState&) = delete;
+
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
     std::string host;        ///< as the last HOST line wrote it

@@ -208,8 +208,49 @@ TEST(RunReport, FieldsInOrderAndNeverAPasswordNorACommand) {
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "type", "host", "result", "address", "port", "host_line",
                         "connected", "connect", "connect_error", "login", "login_last_line",
-                        "prompt", "commands_run", "failed_commands", "bytes_received",
-                        "started", "duration_ms", "logs"}));
+                        "prompt", "commands_run", "failed_commands", "failures",
+                        "bytes_received", "started", "duration_ms", "logs"}));
+}
+
+TEST(RunReport, OtherFailuresGiveLineReasonAndResult) {
+    using K = OtherFailureKind;
+    struct Case {
+        const char* name;
+        SessionReport session;
+        std::vector<OtherFailure> failures;
+        const char* result;
+        const char* reasons;   ///< the "failures" field
+    } cases[] = {
+        {"none", good_session(), {}, "ok", "[]"},
+        {"script", good_session(), {{2, K::LoginWithoutSlash, {}}, {5, K::LineTooLong, {}}},
+         "script error",
+         R"([{"line":2,"reason":"LOGIN line without \"/\""},
+             {"line":5,"reason":"line longer than 254 characters"}])"},
+        {"log not opened", good_session(), {{3, K::LogFileNotOpened, "logs\\r1.log"}},
+         "log failed", R"([{"line":3,"reason":"log file not opened: logs\\r1.log"}])"},
+        {"script and log", good_session(),
+         {{2, K::LineTooLong, {}}, {6, K::LogFileNotWritten, "/mnt/full/r1.log"}}, "log failed",
+         R"([{"line":2,"reason":"line longer than 254 characters"},
+             {"line":6,"reason":"log file not written: /mnt/full/r1.log"}])"},
+        {"standard output", good_session(), {{4, K::StandardOutputNotWritten, {}}},
+         "log failed", R"([{"line":4,"reason":"standard output not written"}])"},
+        // The first thing that went wrong names the session.
+        {"failed command first", failed_command_session(), {{9, K::LineTooLong, {}}},
+         "commands failed", R"([{"line":9,"reason":"line longer than 254 characters"}])"},
+        {"refused login first", refused_session(), {{5, K::LogFileNotOpened, "x.log"}},
+         "login refused", R"([{"line":5,"reason":"log file not opened: x.log"}])"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.session.failures = c.failures;
+        json line = parsed(session_report_line(c.session));
+        EXPECT_EQ(line["result"], c.result);
+        EXPECT_EQ(line["failures"], json::parse(c.reasons));
+        RunTotals totals;
+        add_session(totals, c.session);
+        EXPECT_EQ(totals.other_failures, static_cast<int>(c.failures.size()));
+        EXPECT_EQ(strict_exit_status(totals), std::string(c.result) == "ok" ? 0 : 2);
+    }
 }
 
 TEST(RunReport, TotalsAndTheStrictExitStatus) {
@@ -226,7 +267,24 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
     json line = parsed(totals_report_line(totals));
     EXPECT_EQ(line, json::parse(R"({"type":"totals","sessions":5,"connect_failures":1,
         "login_failures":2,"command_failures":2,"timeouts":2,"bytes_received":16384,
-        "duration_ms":2500,"strict_exit_status":2})"));
+        "duration_ms":2500,"other_failures":0,"failures":[],"strict_exit_status":2})"));
+
+    // Failures outside any session are listed in the totals, in their place.
+    RunTotals outside;
+    outside.other_failures = 1;
+    outside.failures = {{0, OtherFailureKind::StandardOutputNotWritten, {}}};
+    auto ordered = nlohmann::ordered_json::parse(totals_report_line(outside));
+    std::vector<std::string> keys;
+    for (auto& [key, value] : ordered.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "type", "sessions", "connect_failures", "login_failures",
+                        "command_failures", "timeouts", "bytes_received", "duration_ms",
+                        "other_failures", "failures", "strict_exit_status"}));
+    EXPECT_EQ(ordered["failures"].dump(), R"([{"line":0,"reason":"standard output not written"}])");
+    EXPECT_EQ(ordered["strict_exit_status"], 2);
+    RunTotals report_lost;
+    report_lost.report_failures = 1;
+    EXPECT_EQ(strict_exit_status(report_lost), 2);
 
     struct Case {
         const char* name;

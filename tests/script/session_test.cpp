@@ -266,3 +266,22 @@ TEST_F(Session, ReportNamesTheHostLineOfAReconnection) {
     EXPECT_EQ(lines[1]["host_line"], 2);   // the LOGIN line's reconnection
     EXPECT_EQ(lines[1]["login"], "ok");
 }
+
+TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    FakeHost host({quick_login()});
+    CapturedStdout out;
+    for (std::string line : {"HOST=" + host.host_text(), std::string("LOGIN=u/p"),
+                             std::string("LOGFILE=/dev/full")}) {
+        ++state.line_number;
+        run_line(state, line);
+    }
+    // The progress line reads this while the session still runs.
+    EXPECT_EQ(failures_so_far(state.record), 1);
+    ASSERT_EQ(state.record.session.failures.size(), 1u);
+    EXPECT_EQ(state.record.session.failures[0].script_line, 3);
+    EXPECT_EQ(state.record.session.failures[0].path, "/dev/full");
+    (void)end_script(state);
+    EXPECT_EQ(state.record.totals.other_failures, 1);
+    EXPECT_EQ(failures_so_far(state.record), 1);
+}

@@ -1,0 +1,137 @@
+// --report on the real binary: every failure --strict counts has its place
+// in the report, and the report holds whole lines only.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/child_process.h"
+#include "support/fake_host.h"
+#include "support/test_files.h"
+
+namespace {
+using nlohmann::json;
+
+std::vector<json> report_lines(const std::string& path) {
+    std::string text = read_file(path);
+    std::vector<json> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(json::parse(text.substr(at, end - at)));
+    }
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "a cut line: " << text;
+    return lines;
+}
+
+Dialogue quick_login() {
+    Dialogue d = login_dialogue();
+    d.push_back(half_close());
+    return d;
+}
+
+Dialogue refusing_login() {
+    return {send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
+            send("\r\nLogin incorrect\r\nlogin: "), half_close()};
+}
+
+const std::string kTooLong(300, 'x');
+}  // namespace
+
+TEST(Report, EveryOtherFailureHasItsPlace) {
+    struct Session {
+        std::string result;
+        json failures;
+        json logs;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Dialogue> hosts;    ///< "HOST" in the script is the first host
+        std::string script;
+        std::vector<Session> sessions;
+        json outside;                   ///< the totals' failures
+        int other_failures;
+    } cases[] = {
+        {"outside any session", {},
+         kTooLong + "\nLOGFILE=no/such/dir/x.log\nLOGFILE=/dev/full\nLOGFILE=\n",
+         {},
+         R"([{"line":1,"reason":"line longer than 254 characters"},
+             {"line":2,"reason":"log file not opened: no/such/dir/x.log"},
+             {"line":3,"reason":"log file not written: /dev/full"}])"_json,
+         3},
+        {"script lines in a session", {{}},
+         "HOST\nLOGIN=nopassword\n" + kTooLong + "\nexit\n" + kTooLong + "\n",
+         {{"script error",
+           R"([{"line":2,"reason":"LOGIN line without \"/\""},
+               {"line":3,"reason":"line longer than 254 characters"}])"_json,
+           json::array()}},
+         R"([{"line":5,"reason":"line longer than 254 characters"}])"_json,
+         3},
+        {"log files in a session", {quick_login()},
+         "HOST\nLOGIN=u/p\nLOGFILE=no/such/x.log\nLOGFILE=/dev/full\nexit\n",
+         {{"log failed",
+           R"([{"line":3,"reason":"log file not opened: no/such/x.log"},
+               {"line":4,"reason":"log file not written: /dev/full"}])"_json,
+           R"(["/dev/full"])"_json}},
+         json::array(), 2},
+        {"after a refused login", {refusing_login()},
+         "HOST\nLOGIN=u/p\nLOGFILE=no/such/x.log\n",
+         {{"login refused", R"([{"line":3,"reason":"log file not opened: no/such/x.log"}])"_json,
+           json::array()}},
+         json::array(), 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(c.hosts);
+        std::string script = c.script;
+        if (script.starts_with("HOST\n")) script.replace(0, 4, "HOST=" + host.host_text());
+        TempDir dir;
+        write_file(dir.file("t.scr"), script);
+        ChildEnd run = run_ostrel({"--strict", "--report", "r.jsonl", "t.scr"}, dir.path().string());
+        EXPECT_EQ(run.status, 2) << run.output;
+        std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), c.sessions.size() + 1) << read_file(dir.file("r.jsonl"));
+        for (std::size_t i = 0; i < c.sessions.size(); ++i) {
+            EXPECT_EQ(lines[i]["result"], c.sessions[i].result);
+            EXPECT_EQ(lines[i]["failures"], c.sessions[i].failures);
+            EXPECT_EQ(lines[i]["logs"], c.sessions[i].logs);
+        }
+        const json& totals = lines.back();
+        EXPECT_EQ(totals["failures"], c.outside);
+        EXPECT_EQ(totals["other_failures"], c.other_failures);
+        EXPECT_EQ(totals["strict_exit_status"], 2);
+        EXPECT_EQ(host.failure(), "");
+    }
+}
+
+TEST(Report, StandardOutputThatCannotBeWrittenIsAFailure) {
+    struct Case {
+        std::string name;
+        std::string redirect;     ///< for standard output, by the shell
+        bool reader_gone;
+        std::string reason;
+    } cases[] = {
+        {"device full", "> /dev/full", false, "No space left on device"},
+        {"closed pipe", "", true, "Broken pipe"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host({quick_login()});
+        TempDir dir;
+        write_file(dir.file("t.scr"), "HOST=" + host.host_text() + "\nLOGIN=u/p\nexit\n");
+        ChildEnd run = run_child(
+            {.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + c.redirect + " 2> err", ostrel_binary(),
+                      "--strict", "--report", "r.jsonl", "t.scr"},
+             .directory = dir.path().string(),
+             .stdout_reader_gone = c.reader_gone});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(read_file(dir.file("err")),
+                  "ostrel: unable to write standard output: " + c.reason + "\n");
+        std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), 2u);
+        // The prompt after the login is lost in the session, the run's last
+        // line end after it.
+        EXPECT_EQ(lines[0]["result"], "log failed");
+        EXPECT_EQ(lines[0]["failures"], R"([{"line":2,"reason":"standard output not written"}])"_json);
+        EXPECT_EQ(lines[1]["failures"], R"([{"line":3,"reason":"standard output not written"}])"_json);
+        EXPECT_EQ(lines[1]["other_failures"], 2);
+        EXPECT_EQ(host.failure(), "");
+    }
+}
