@@ -81,13 +81,16 @@ int run_script(int argc, char** argv) {
     }
     SessionState state;
     auto run_start = std::chrono::steady_clock::now();
+    FileIdentity script_file = regular_file_identity(script.fd);
+    state.settings.kept_files.push_back(script_file);
     if (!options.report_path.empty()) {
         std::string error;
-        if (!open_report(state.record.file, options.report_path, error)) {
+        if (!open_report(state.record.file, options.report_path, script_file, error)) {
             close_script(script);
             log_format(standard_output, "%s\n", {error});
             return 1;
         }
+        state.settings.kept_files.push_back(regular_file_identity(state.record.file.fd));
     }
     state.progress.writer = make_progress_writer(options.progress);
     if (state.progress.writer.active) {

@@ -202,14 +202,17 @@ std::string totals_report_line(const RunTotals& totals) {
     return dump_line(line);
 }
 
-bool open_report(ReportFile& report, const std::string& path, std::string& error) {
-    int fd;
-    do {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = "Unable to open report file " + path + ": " + errno_text(errno);
-        return false;
+bool open_report(ReportFile& report, const std::string& path, const FileIdentity& script,
+                 std::string& error) {
+    int fd = -1;
+    switch (open_output_file(path, O_APPEND, 0644, std::span(&script, 1), fd)) {
+        case OutputOpen::Opened: break;
+        case OutputOpen::KeptFile:
+            error = "ostrel: the report file " + path + " is the script itself";
+            return false;
+        case OutputOpen::Failed:
+            error = "Unable to open report file " + path + ": " + errno_text(errno);
+            return false;
     }
     report = ReportFile{fd, path};
     return true;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/output_file.h"
+
 /// Longest host text (last line before a refusal, prompt) kept in a report.
 inline constexpr std::size_t kMaxReportedHostText = 200;
 
@@ -107,9 +109,11 @@ struct ReportFile {
     std::string path;
 };
 
-/// Creates or truncates `path` (mode 0644 before the umask). False with a
-/// reason naming the path and errno's text in `error`.
-[[nodiscard]] bool open_report(ReportFile& report, const std::string& path, std::string& error);
+/// Creates or empties `path` (mode 0644 before the umask). False with a
+/// reason naming the path and errno's text in `error`, or, when `path` is
+/// the script, untouched and with an "ostrel: ..." message.
+[[nodiscard]] bool open_report(ReportFile& report, const std::string& path,
+                               const FileIdentity& script, std::string& error);
 [[nodiscard]] bool write_report_line(ReportFile& report, std::string_view line,
                                      std::string& error);
 /// Closes the file; false with a reason when the close reports a failure.

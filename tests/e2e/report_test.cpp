@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/child_process.h"
 #include "support/fake_host.h"
@@ -134,4 +138,62 @@ TEST(Report, StandardOutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(lines[1]["other_failures"], 2);
         EXPECT_EQ(host.failure(), "");
     }
+}
+
+TEST(Report, ThatIsTheScriptStopsTheStart) {
+    std::uint16_t port = 0;
+    int listener = listen_loopback(8, port);
+    ASSERT_GE(listener, 0);
+    TempDir dir;
+    const std::string script =
+        "HOST=127.0.0.1:" + std::to_string(port) + "\nLOGIN=u/p\nLOGFILE=out.log\nshow version\n";
+    write_file(dir.file("t.scr"), script);
+    std::filesystem::create_symlink("t.scr", dir.file("link.scr"));
+    std::filesystem::create_hard_link(dir.file("t.scr"), dir.file("hard.scr"));
+    struct Case { std::string report, script; } cases[] = {
+        {"t.scr", "t.scr"},
+        {"t.scr", "t"},                 // the name the run completes
+        {"./t.scr", "t.scr"},
+        {dir.file("t.scr"), "t.scr"},
+        {"link.scr", "t.scr"},
+        {"t.scr", "link.scr"},
+        {"hard.scr", "t.scr"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.report + " / " + c.script);
+        ChildEnd run = run_ostrel({"--report", c.report, c.script}, dir.path().string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "ostrel: the report file " + c.report + " is the script itself\n");
+        EXPECT_EQ(read_file(dir.file("t.scr")), script);
+    }
+    pollfd entry{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 0), 0) << "the program connected";
+    close(listener);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.log")));
+}
+
+TEST(Report, LogFileLineNeverEmptiesTheScriptOrTheReport) {
+    TempDir dir;
+    std::filesystem::create_symlink("t.scr", dir.file("script-link"));
+    const std::string script =
+        "LOGFILE=t.scr\nLOGFILE=script-link\nLOGFILE=.\\r.jsonl\nLOGFILE=out.log\nLOGFILE=\n";
+    write_file(dir.file("t.scr"), script);
+    ChildEnd run = run_ostrel({"--strict", "--report", "r.jsonl", "t.scr"}, dir.path().string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output,
+              "Unable to open file t.scr\n\r\nUnable to open file script-link\n\r\n"
+              "Unable to open file .\\r.jsonl\n\r\n\r\n\n");
+    EXPECT_EQ(read_file(dir.file("t.scr")), script);
+    EXPECT_EQ(read_file(dir.file("out.log")), "\r\n");
+    std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["failures"], R"([{"line":1,"reason":"log file not opened: t.scr"},
+        {"line":2,"reason":"log file not opened: script-link"},
+        {"line":3,"reason":"log file not opened: .\\r.jsonl"}])"_json);
+
+    // Devices are no files to keep: a report and a log may both go nowhere.
+    write_file(dir.file("t.scr"), "LOGFILE=/dev/null\n");
+    run = run_ostrel({"--strict", "--report", "/dev/null", "t.scr"}, dir.path().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
 }

@@ -308,7 +308,7 @@ TEST(RunReport, FileKeepsEveryLineWritten) {
     TempDir dir;
     ReportFile report;
     std::string error;
-    ASSERT_TRUE(open_report(report, dir.file("run.report.jsonl"), error)) << error;
+    ASSERT_TRUE(open_report(report, dir.file("run.report.jsonl"), {}, error)) << error;
     std::string first = session_report_line(good_session());
     std::string second = session_report_line(unreachable_session());
     ASSERT_TRUE(write_report_line(report, first, error)) << error;
@@ -324,11 +324,11 @@ TEST(RunReport, FileErrorsNameThePath) {
     ReportFile report;
     std::string error;
     std::string path = dir.file("no-such-dir/run.report.jsonl");
-    EXPECT_FALSE(open_report(report, path, error));
+    EXPECT_FALSE(open_report(report, path, {}, error));
     EXPECT_EQ(error, "Unable to open report file " + path + ": No such file or directory");
 
     ReportFile full;
-    ASSERT_TRUE(open_report(full, "/dev/full", error)) << error;
+    ASSERT_TRUE(open_report(full, "/dev/full", {}, error)) << error;
     EXPECT_FALSE(write_report_line(full, "{}\n", error));
     EXPECT_EQ(error, "Unable to write report file /dev/full: No space left on device");
     EXPECT_TRUE(close_report(full, error));

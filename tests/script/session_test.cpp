@@ -200,7 +200,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
     TempDir dir;
     std::string report_path = dir.file("run.jsonl");
     std::string error;
-    ASSERT_TRUE(open_report(state.record.file, report_path, error)) << error;
+    ASSERT_TRUE(open_report(state.record.file, report_path, {}, error)) << error;
     Dialogue good = login_dialogue("u", "Secret-1");
     good.push_back(expect("show run\r\n"));
     good.push_back(send("config\r\nhost$ "));
@@ -252,7 +252,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
 TEST_F(Session, ReportNamesTheHostLineOfAReconnection) {
     TempDir dir;
     std::string error;
-    ASSERT_TRUE(open_report(state.record.file, dir.file("r.jsonl"), error)) << error;
+    ASSERT_TRUE(open_report(state.record.file, dir.file("r.jsonl"), {}, error)) << error;
     FakeHost host({quick_login(), quick_login()});
     run_lines(state, {"# first line", "HOST=" + host.host_text(), "LOGIN=u/p", "LOGIN=u/p"});
     EXPECT_EQ(record_run_end(state.record, std::chrono::milliseconds(1)), 0);
