@@ -228,10 +228,17 @@ bool write_report_line(ReportFile& report, std::string_view line, std::string& e
         if (n <= 0) {
             error = "Unable to write report file " + report.path + ": " +
                     errno_text(n < 0 ? errno : ENOSPC);
+            // A reader takes a cut line for a broken file; without it the
+            // file is a run that did not reach its end. A device has no
+            // length to cut, so a failure here changes nothing.
+            if (done > 0) {
+                (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
+            }
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    report.whole_lines_size += line.size();
     return true;
 }
 

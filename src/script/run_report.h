@@ -107,6 +107,7 @@ std::string totals_report_line(const RunTotals& totals);
 struct ReportFile {
     int fd = -1;
     std::string path;
+    std::uint64_t whole_lines_size = 0;   ///< where the last whole line ends
 };
 
 /// Creates or empties `path` (mode 0644 before the umask). False with a
@@ -114,6 +115,8 @@ struct ReportFile {
 /// the script, untouched and with an "ostrel: ..." message.
 [[nodiscard]] bool open_report(ReportFile& report, const std::string& path,
                                const FileIdentity& script, std::string& error);
+/// A line the file does not take whole is cut off again, so the file holds
+/// whole lines only.
 [[nodiscard]] bool write_report_line(ReportFile& report, std::string_view line,
                                      std::string& error);
 /// Closes the file; false with a reason when the close reports a failure.

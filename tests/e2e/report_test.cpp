@@ -197,3 +197,30 @@ TEST(Report, LogFileLineNeverEmptiesTheScriptOrTheReport) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "");
 }
+
+TEST(Report, FileThatStopsTakingLinesKeepsWholeLinesOnly) {
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=3dhost\nHOST=3dhost\n");
+    const std::vector<std::string> args{ostrel_binary(), "--strict", "--report", "r.jsonl", "t.scr"};
+    ChildEnd whole = run_child({.argv = args, .directory = dir.path().string()});
+    ASSERT_EQ(whole.status, 2);
+    std::vector<std::size_t> sizes;
+    for (const json& line : report_lines(dir.file("r.jsonl"))) sizes.push_back(line.dump().size() + 1);
+    ASSERT_EQ(sizes.size(), 3u);
+    // The file size limit falls in the middle of a line: in the second
+    // session's, in the totals'.
+    for (std::size_t kept : {1u, 2u}) {
+        SCOPED_TRACE(kept);
+        std::size_t limit = sizes[kept] / 2;
+        for (std::size_t i = 0; i < kept; ++i) limit += sizes[i];
+        ChildEnd run = run_child({.argv = args,
+                                  .directory = dir.path().string(),
+                                  .file_size_limit = static_cast<long>(limit)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find("Unable to write report file r.jsonl: File too large\n"),
+                  std::string::npos) << run.output;
+        std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), kept) << read_file(dir.file("r.jsonl"));
+        for (const json& line : lines) EXPECT_EQ(line["type"], "session");
+    }
+}
