@@ -31,6 +31,10 @@ Written write_fully(int fd, std::string_view text) {
     return written;
 }
 
+void note_last_byte(bool& mid_line, std::string_view written) {
+    if (!written.empty()) mid_line = written.back() != '\n';
+}
+
 void tell_failure(LogStream& log, SinkFailure failure, std::string_view path) {
     if (log.on_failure) log.on_failure(log.failure_context, failure, path);
 }
@@ -38,6 +42,7 @@ void tell_failure(LogStream& log, SinkFailure failure, std::string_view path) {
 void write_standard_output(LogStream& log, std::string_view text) {
     if (log.before_standard_output) log.before_standard_output(log.hook_context, text);
     Written written = write_fully(kStandardOutput, text);
+    note_last_byte(log.standard_output_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     tell_failure(log, SinkFailure::StandardOutputNotWritten, {});
     if (log.standard_output_failed) return;
@@ -51,6 +56,10 @@ void write_standard_output(LogStream& log, std::string_view text) {
 
 bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
+bool log_mid_line(const LogStream& log) {
+    return log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
+}
+
 void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
     if (!log_is_file(log)) {
@@ -61,6 +70,7 @@ void log_write(LogStream& log, std::string_view text) {
         log.before_standard_output(log.hook_context, text);
     }
     Written written = write_fully(log.fd, text);
+    note_last_byte(log.file_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     // The file cannot take more (disk full, I/O error): say so once and keep
     // the output on standard output, starting with what the file refused.
@@ -102,4 +112,5 @@ void log_close(LogStream& log) {
     log.fd = kStandardOutput;
     log.path.clear();
     log.file_is_terminal = false;
+    log.file_mid_line = false;
 }

@@ -21,6 +21,10 @@ struct LogStream {
     bool file_is_terminal = false;  ///< a log "file" that is a terminal (/dev/tty ...)
     /// Standard output refused a write; said once on standard error.
     bool standard_output_failed = false;
+    /// The last byte written to the log file, or to standard output, was not
+    /// a line feed: the program's own newer messages start on a line of their own.
+    bool file_mid_line = false;
+    bool standard_output_mid_line = false;
     /// Called with the text before each write to standard output or to a
     /// terminal (the progress line clears itself there); none when null.
     void (*before_standard_output)(void* context, std::string_view text) = nullptr;
@@ -31,6 +35,9 @@ struct LogStream {
 };
 
 bool log_is_file(const LogStream& log);
+
+/// The current log stands in the middle of a line.
+bool log_mid_line(const LogStream& log);
 
 /// Writes every byte of `text`. When a log file cannot be written, the failure
 /// is reported once on standard output, the file is closed and the unwritten

@@ -16,9 +16,13 @@ using json = nlohmann::ordered_json;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+/// Blanks and line ends off both ends, and any control byte off the end (a
+/// CR, a bell after a prompt); a leading escape sequence is left whole.
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || is_control(text.back()))) text.remove_suffix(1);
     return text;
 }
 
@@ -166,8 +170,9 @@ std::string session_report_line(const SessionReport& session) {
     line["type"] = "session";
     line["host"] = session.host;
     line["result"] = result_text(session);
-    line["address"] = session.address;
-    line["port"] = session.port;
+    bool address_found = !session.address.empty();
+    line["address"] = address_found ? json(session.address) : json(nullptr);
+    line["port"] = address_found ? json(session.port) : json(nullptr);
     line["host_line"] = session.host_line;
     line["connected"] = connected;
     line["connect"] = connect_text(session.connect);
@@ -175,7 +180,7 @@ std::string session_report_line(const SessionReport& session) {
     line["login"] = login_text(session.login);
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
-    line["prompt"] = host_text(session.prompt);
+    line["prompt"] = host_text(trim(session.prompt));
     line["commands_run"] = session.commands_run;
     line["failed_commands"] = std::move(failed);
     line["failures"] = failure_list(session.failures);

@@ -20,10 +20,11 @@ std::string seconds_text(int ms) {
     return text + "." + fraction;
 }
 
-/// "Time limit of 30 s reached connecting to HOST".
+/// "Time limit of 30 s reached connecting to HOST", on a line of its own.
 void report_time_limit(SessionState& state, std::string_view step) {
-    log_format(state.log, "Time limit of %s s reached %s %s\n",
-               {seconds_text(state.settings.step_limit_ms), step, state.host});
+    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
+               {log_mid_line(state.log) ? "\r\n" : "", seconds_text(state.settings.step_limit_ms),
+                step, state.host});
 }
 
 void end_session_record(SessionState& state) {

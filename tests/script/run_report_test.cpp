@@ -150,6 +150,32 @@ TEST(RunReport, EveryByteGivesOneValidJsonLine) {
     }
 }
 
+TEST(RunReport, PromptTrimmedAndAddressNullWhenNoneWasFound) {
+    struct Case {
+        const char* name;
+        std::string prompt;
+        std::string address;
+        json want_prompt, want_address, want_port;
+    } cases[] = {
+        {"plain", "rtr1#", "192.0.2.1", "rtr1#", "192.0.2.1", 2323},
+        {"line ends and blanks", "\r\n  rtr1# \r", "192.0.2.1", "rtr1#", "192.0.2.1", 2323},
+        {"trailing control bytes", std::string("host$ \x07\x1b\0", 9), "::1", "host$", "::1", 2323},
+        {"escape sequence kept", "\x1b[1mrtr1#\x1b[0m", "192.0.2.1", "\x1b[1mrtr1#\x1b[0m",
+         "192.0.2.1", 2323},
+        {"no address", "", "", "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionReport s = good_session();
+        s.prompt = c.prompt;
+        s.address = c.address;
+        json line = parsed(session_report_line(s));
+        EXPECT_EQ(line["prompt"], c.want_prompt);
+        EXPECT_EQ(line["address"], c.want_address);
+        EXPECT_EQ(line["port"], c.want_port);
+    }
+}
+
 TEST(RunReport, HostTextsAreCutAt200Characters) {
     SessionReport s = refused_session();
     s.login_last_line = std::string(300, 'x');
@@ -195,6 +221,7 @@ TEST(RunReport, LastHostLine) {
         {"Login incorrect\nlogin: ", "login:"},
         {"one\rtwo", "two"},
         {std::string("x\r\n\0\0", 5), "x"},
+        {"% Bad passwords\x07\r\n", "% Bad passwords"},
     };
     for (const Case& c : cases) EXPECT_EQ(last_host_line(c.received), c.expected);
     EXPECT_EQ(last_host_line("\n" + std::string(500, 'y') + "\n"), std::string(200, 'y'));

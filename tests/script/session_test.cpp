@@ -173,7 +173,8 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     d.push_back(expect("cmd\r\n"));
     FakeHost host({trickle(d, 30, 50)});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "cmd", "next"});
-    std::string expected_tail = "Time limit of 0.3 s reached waiting for the output of " +
+    // The output stops in the middle of a line: the message starts on a line of its own.
+    std::string expected_tail = "x\r\nTime limit of 0.3 s reached waiting for the output of " +
                                 host.host_text() + "\nUnable to process cmd\r\n\n\n";
     ASSERT_GE(run.output.size(), expected_tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail);
@@ -181,6 +182,16 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n");   // no "next", no logout text
     EXPECT_EQ(state.stage, SessionStage::Idle);
     EXPECT_EQ(state.record.totals.command_failures, 1);
+}
+
+TEST_F(TimeLimit, MessageAfterAPromptStartsOnALineOfItsOwn) {
+    FakeHost first({quick_login()});
+    FakeHost second({{pause_ms(1500)}});
+    ScriptRun run = run_lines(state, {"HOST=" + first.host_text(), "LOGIN=u/p",
+                                      "HOST=" + second.host_text(), "LOGIN=u/p"});
+    EXPECT_EQ(run.output, "\r\nhost$ \r\nTime limit of 0.3 s reached logging in to " +
+                              second.host_text() + "\nLogon to " + second.host_text() +
+                              " failed\n\n");
 }
 
 TEST_F(TimeLimit, DrainThatNeverEnds) {
@@ -238,7 +249,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
         EXPECT_EQ(lines[i]["login"], want[i].login);
         EXPECT_EQ(lines[i]["commands_run"], want[i].commands);
     }
-    EXPECT_EQ(lines[0]["prompt"], "host$ ");
+    EXPECT_EQ(lines[0]["prompt"], "host$");
     EXPECT_GT(lines[0]["bytes_received"].get<int>(), 0);
     EXPECT_EQ(lines[1]["login_last_line"], "login:");
     EXPECT_EQ(lines[2]["connect_error"], "Connect failure");
