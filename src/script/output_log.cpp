@@ -2,11 +2,10 @@
 
 #include "script/output_log.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/output_file.h"
 #include "script/script_lines.h"
 
 namespace {
