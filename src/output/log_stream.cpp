@@ -3,42 +3,82 @@
 #include "output/log_stream.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
 namespace {
 constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 
-/// Writes as much as it can; returns the number of bytes written.
-std::size_t write_fully(int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
+struct Written {
+    std::size_t bytes = 0;
+    int error = 0;   ///< errno of the write that failed; 0 when all went
+};
+
+/// Writes as much as it can.
+Written write_fully(int fd, std::string_view text) {
+    Written written;
+    while (written.bytes < text.size()) {
+        ssize_t n = write(fd, text.data() + written.bytes, text.size() - written.bytes);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            written.error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written.bytes += static_cast<std::size_t>(n);
     }
-    return done;
+    return written;
+}
+
+void note_last_byte(bool& mid_line, std::string_view written) {
+    if (!written.empty()) mid_line = written.back() != '\n';
+}
+
+void tell_failure(LogStream& log, SinkFailure failure, std::string_view path) {
+    if (log.on_failure) log.on_failure(log.failure_context, failure, path);
+}
+
+void write_standard_output(LogStream& log, std::string_view text) {
+    if (log.before_standard_output) log.before_standard_output(log.hook_context, text);
+    Written written = write_fully(kStandardOutput, text);
+    note_last_byte(log.standard_output_mid_line, text.substr(0, written.bytes));
+    if (written.bytes == text.size()) return;
+    tell_failure(log, SinkFailure::StandardOutputNotWritten, {});
+    if (log.standard_output_failed) return;
+    log.standard_output_failed = true;
+    std::string message = "ostrel: unable to write standard output: ";
+    message += std::strerror(written.error);
+    message += '\n';
+    (void)write_fully(kStandardError, message);   // nowhere left to tell that this failed
 }
 }  // namespace
 
 bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
+bool log_mid_line(const LogStream& log) {
+    return log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
+}
+
 void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
-    if ((!log_is_file(log) || log.file_is_terminal) && log.before_standard_output) {
+    if (!log_is_file(log)) {
+        write_standard_output(log, text);
+        return;
+    }
+    if (log.file_is_terminal && log.before_standard_output) {
         log.before_standard_output(log.hook_context, text);
     }
-    std::size_t done = write_fully(log.fd, text);
-    if (done == text.size() || !log_is_file(log)) return;
+    Written written = write_fully(log.fd, text);
+    note_last_byte(log.file_mid_line, text.substr(0, written.bytes));
+    if (written.bytes == text.size()) return;
     // The file cannot take more (disk full, I/O error): say so once and keep
     // the output on standard output, starting with what the file refused.
     std::string path = log.path;
-    ++log.files_refused_writes;
     log_close(log);
+    tell_failure(log, SinkFailure::LogFileNotWritten, path);
     log_format(log, "Unable to write file %s\n", {path});
-    if (log.before_standard_output) log.before_standard_output(log.hook_context, text.substr(done));
-    write_fully(kStandardOutput, text.substr(done));
+    write_standard_output(log, text.substr(written.bytes));
 }
 
 void log_format(LogStream& log, std::string_view format,
@@ -72,4 +112,5 @@ void log_close(LogStream& log) {
     log.fd = kStandardOutput;
     log.path.clear();
     log.file_is_terminal = false;
+    log.file_mid_line = false;
 }

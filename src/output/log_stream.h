@@ -6,25 +6,45 @@
 #include <string>
 #include <string_view>
 
+/// A write that did not go through.
+enum class SinkFailure {
+    LogFileNotWritten,          ///< the file is closed; output goes on on standard output
+    StandardOutputNotWritten,
+};
+
 /// Standard output, or a log file opened by a LOGFILE line. Every write goes
 /// straight to the file descriptor, so nothing waits in a buffer when the run
 /// is killed.
 struct LogStream {
     int fd = 1;         ///< 1 is standard output
     std::string path;   ///< the path as the script wrote it, for messages
-    int files_refused_writes = 0;   ///< log files that stopped taking output
     bool file_is_terminal = false;  ///< a log "file" that is a terminal (/dev/tty ...)
+    /// Standard output refused a write; said once on standard error.
+    bool standard_output_failed = false;
+    /// The last byte written to the log file, or to standard output, was not
+    /// a line feed: the program's own newer messages start on a line of their own.
+    bool file_mid_line = false;
+    bool standard_output_mid_line = false;
     /// Called with the text before each write to standard output or to a
     /// terminal (the progress line clears itself there); none when null.
     void (*before_standard_output)(void* context, std::string_view text) = nullptr;
     void* hook_context = nullptr;
+    /// Called at each failed write, as it happens; `path` names the log file.
+    void (*on_failure)(void* context, SinkFailure failure, std::string_view path) = nullptr;
+    void* failure_context = nullptr;
 };
 
 bool log_is_file(const LogStream& log);
 
+/// The current log stands in the middle of a line.
+bool log_mid_line(const LogStream& log);
+
 /// Writes every byte of `text`. When a log file cannot be written, the failure
 /// is reported once on standard output, the file is closed and the unwritten
-/// rest, like everything after it, goes to standard output.
+/// rest, like everything after it, goes to standard output. Standard output
+/// that refuses a write is said once on standard error
+/// ("ostrel: unable to write standard output: REASON"); later writes are
+/// still tried. Each failed write is told to `on_failure`.
 void log_write(LogStream& log, std::string_view text);
 
 /// Writes `format` with each "%s" replaced by the next argument, in full

@@ -81,13 +81,16 @@ int run_script(int argc, char** argv) {
     }
     SessionState state;
     auto run_start = std::chrono::steady_clock::now();
+    FileIdentity script_file = regular_file_identity(script.fd);
+    state.settings.kept_files.push_back(script_file);
     if (!options.report_path.empty()) {
         std::string error;
-        if (!open_report(state.record.file, options.report_path, error)) {
+        if (!open_report(state.record.file, options.report_path, script_file, error)) {
             close_script(script);
             log_format(standard_output, "%s\n", {error});
             return 1;
         }
+        state.settings.kept_files.push_back(regular_file_identity(state.record.file.fd));
     }
     state.progress.writer = make_progress_writer(options.progress);
     if (state.progress.writer.active) {
@@ -111,7 +114,8 @@ int run_script(int argc, char** argv) {
         note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
         if (read == ScriptRead::TooLong) {
             log_write(state.log, "Command more than 255 characters long in script file\n");
-            record_other_failure(state.record);
+            record_other_failure(state.record,
+                                 {state.line_number, OtherFailureKind::LineTooLong, {}});
             continue;
         }
         trim_blanks(line);
@@ -121,7 +125,6 @@ int run_script(int argc, char** argv) {
     close_script(script);
     end_script(state);
     clear_progress(state.progress.writer);
-    state.record.totals.other_failures += state.log.files_refused_writes;
     int strict_status = record_run_end(state.record,
                                        std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - run_start));

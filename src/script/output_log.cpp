@@ -2,11 +2,10 @@
 
 #include "script/output_log.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/output_file.h"
 #include "script/script_lines.h"
 
 namespace {
@@ -34,12 +33,12 @@ void make_log_directory(const LogFilePlan& plan, LogStream& log) {
     }
 }
 
-int open_log_file(const std::string& path) {
+/// -1 when the file cannot be opened, and for the script or the report,
+/// which are never emptied for a log.
+int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept) {
     if (path.empty() || path.find('\0') != std::string::npos) return -1;
-    int fd;
-    do {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = -1;
+    if (open_output_file(path, 0, 0666, kept, fd) != OutputOpen::Opened) return -1;
     return fd;
 }
 }  // namespace
@@ -60,7 +59,7 @@ void switch_log(SessionState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
     make_log_directory(plan, state.log);
     log_close(state.log);
-    int fd = open_log_file(plan.file);
+    int fd = open_log_file(plan.file, state.settings.kept_files);
     if (fd >= 0) {
         state.log.fd = fd;
         state.log.path = plan.path;
@@ -68,7 +67,8 @@ void switch_log(SessionState& state, std::string_view line) {
         record_log_file(state.record, plan.path);
     } else if (!plan.path.empty()) {
         log_format(state.log, "Unable to open file %s\n", {plan.path});
-        record_other_failure(state.record);
+        record_other_failure(state.record,
+                             {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }
     log_format(state.log, "\r\n%s", {state.prompt});
 }

@@ -16,9 +16,13 @@ using json = nlohmann::ordered_json;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+/// Blanks and line ends off both ends, and any control byte off the end (a
+/// CR, a bell after a prompt); a leading escape sequence is left whole.
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || is_control(text.back()))) text.remove_suffix(1);
     return text;
 }
 
@@ -50,6 +54,12 @@ bool login_failed(LoginOutcome outcome) {
            outcome == LoginOutcome::Failed || outcome == LoginOutcome::TimedOut;
 }
 
+bool is_output_failure(const OtherFailure& failure) {
+    return failure.kind == OtherFailureKind::LogFileNotOpened ||
+           failure.kind == OtherFailureKind::LogFileNotWritten ||
+           failure.kind == OtherFailureKind::StandardOutputNotWritten;
+}
+
 /// One word for the session, first failure first, so that a table of
 /// failed hosts needs no JSON parser.
 std::string result_text(const SessionReport& session) {
@@ -58,7 +68,19 @@ std::string result_text(const SessionReport& session) {
     }
     if (login_failed(session.login)) return "login " + std::string(login_text(session.login));
     if (!session.failed_commands.empty()) return "commands failed";
-    return "ok";
+    if (session.failures.empty()) return "ok";
+    for (const OtherFailure& failure : session.failures) {
+        if (is_output_failure(failure)) return "log failed";
+    }
+    return "script error";
+}
+
+json failure_list(const std::vector<OtherFailure>& failures) {
+    json list = json::array();
+    for (const OtherFailure& failure : failures) {
+        list.push_back({{"line", failure.script_line}, {"reason", failure_reason(failure)}});
+    }
+    return list;
 }
 
 /// Host texts are cut here as well, so that no caller can make a line grow.
@@ -73,8 +95,20 @@ std::string dump_line(const json& object) {
 std::string errno_text(int error) { return std::strerror(error); }
 }  // namespace
 
+std::string failure_reason(const OtherFailure& failure) {
+    switch (failure.kind) {
+        case OtherFailureKind::LoginWithoutSlash: return "LOGIN line without \"/\"";
+        case OtherFailureKind::LineTooLong: return "line longer than 254 characters";
+        case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
+        case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
+        case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+    }
+    return "";
+}
+
 void add_session(RunTotals& totals, const SessionReport& session) {
     ++totals.sessions;
+    totals.other_failures += static_cast<int>(session.failures.size());
     totals.bytes_received += session.bytes_received;
     if (session.connect != ConnectOutcome::Connected) ++totals.connect_failures;
     if (session.connect == ConnectOutcome::TimedOut) ++totals.timeouts;
@@ -88,7 +122,8 @@ void add_session(RunTotals& totals, const SessionReport& session) {
 
 int strict_exit_status(const RunTotals& totals) {
     bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
-                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0;
+                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0 ||
+                  totals.report_failures > 0;
     return failed ? 2 : 0;
 }
 
@@ -123,11 +158,11 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
 }
 
 std::string session_report_line(const SessionReport& session) {
-    json failures = json::array();
+    json failed = json::array();
     for (const CommandFailure& failure : session.failed_commands) {
-        failures.push_back({{"line", failure.script_line},
-                            {"reason", failure.reason},
-                            {"timed_out", failure.timed_out}});
+        failed.push_back({{"line", failure.script_line},
+                          {"reason", failure.reason},
+                          {"timed_out", failure.timed_out}});
     }
     bool connected = session.connect == ConnectOutcome::Connected;
     bool refused_or_failed = session.login == LoginOutcome::Refused ||
@@ -137,8 +172,9 @@ std::string session_report_line(const SessionReport& session) {
     line["type"] = "session";
     line["host"] = session.host;
     line["result"] = result_text(session);
-    line["address"] = session.address;
-    line["port"] = session.port;
+    bool address_found = !session.address.empty();
+    line["address"] = address_found ? json(session.address) : json(nullptr);
+    line["port"] = address_found ? json(session.port) : json(nullptr);
     line["host_line"] = session.host_line;
     line["connected"] = connected;
     line["connect"] = connect_text(session.connect);
@@ -146,9 +182,10 @@ std::string session_report_line(const SessionReport& session) {
     line["login"] = login_text(session.login);
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
-    line["prompt"] = host_text(session.prompt);
+    line["prompt"] = host_text(trim(session.prompt));
     line["commands_run"] = session.commands_run;
-    line["failed_commands"] = std::move(failures);
+    line["failed_commands"] = std::move(failed);
+    line["failures"] = failure_list(session.failures);
     line["bytes_received"] = session.bytes_received;
     line["started"] = rfc3339_utc(session.started);
     line["duration_ms"] = session.duration.count();
@@ -166,18 +203,23 @@ std::string totals_report_line(const RunTotals& totals) {
     line["timeouts"] = totals.timeouts;
     line["bytes_received"] = totals.bytes_received;
     line["duration_ms"] = totals.duration.count();
+    line["other_failures"] = totals.other_failures;
+    line["failures"] = failure_list(totals.failures);
     line["strict_exit_status"] = strict_exit_status(totals);
     return dump_line(line);
 }
 
-bool open_report(ReportFile& report, const std::string& path, std::string& error) {
-    int fd;
-    do {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = "Unable to open report file " + path + ": " + errno_text(errno);
-        return false;
+bool open_report(ReportFile& report, const std::string& path, const FileIdentity& script,
+                 std::string& error) {
+    int fd = -1;
+    switch (open_output_file(path, O_APPEND, 0644, std::span(&script, 1), fd)) {
+        case OutputOpen::Opened: break;
+        case OutputOpen::KeptFile:
+            error = "ostrel: the report file " + path + " is the script itself";
+            return false;
+        case OutputOpen::Failed:
+            error = "Unable to open report file " + path + ": " + errno_text(errno);
+            return false;
     }
     report = ReportFile{fd, path};
     return true;
@@ -193,10 +235,17 @@ bool write_report_line(ReportFile& report, std::string_view line, std::string& e
         if (n <= 0) {
             error = "Unable to write report file " + report.path + ": " +
                     errno_text(n < 0 ? errno : ENOSPC);
+            // A reader takes a cut line for a broken file; without it the
+            // file is a run that did not reach its end. A device has no
+            // length to cut, so a failure here changes nothing.
+            if (done > 0) {
+                (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
+            }
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    report.whole_lines_size += line.size();
     return true;
 }
 

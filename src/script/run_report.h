@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/output_file.h"
+
 /// Longest host text (last line before a refusal, prompt) kept in a report.
 inline constexpr std::size_t kMaxReportedHostText = 200;
 
@@ -19,6 +21,24 @@ struct CommandFailure {
     std::string reason;      ///< ostrel's own words; never the command's text
     bool timed_out = false;
 };
+
+/// Failures beside a session's connection, login and commands.
+enum class OtherFailureKind {
+    LoginWithoutSlash,
+    LineTooLong,
+    LogFileNotOpened,
+    LogFileNotWritten,
+    StandardOutputNotWritten,
+};
+
+struct OtherFailure {
+    int script_line = 0;     ///< the line being run when it happened; 0 before the first
+    OtherFailureKind kind = OtherFailureKind::LineTooLong;
+    std::string path;        ///< the log file as the script named it, for the log kinds
+};
+
+/// The report's fixed text: "log file not opened: logs/r1.log".
+std::string failure_reason(const OtherFailure& failure);
 
 /// What one host session did, from its HOST line to its end. Holds no
 /// password and no command text.
@@ -34,6 +54,7 @@ struct SessionReport {
     std::string prompt;
     int commands_run = 0;
     std::vector<CommandFailure> failed_commands;
+    std::vector<OtherFailure> failures;  ///< during the session, in the order they happened
     std::uint64_t bytes_received = 0;
     std::chrono::system_clock::time_point started{};
     std::chrono::milliseconds duration{0};
@@ -48,10 +69,14 @@ struct RunTotals {
     int timeouts = 0;                  ///< connects, logins and commands that timed out
     std::uint64_t bytes_received = 0;
     std::chrono::milliseconds duration{0};
-    /// Failures outside any session's own steps (over-long lines, LOGIN lines
-    /// without "/", log files that could not be opened or written, a report
-    /// that could not be written): only for the status.
+    /// Other failures (over-long lines, LOGIN lines without "/", log files
+    /// that could not be opened or written, standard output that could not
+    /// be written), in sessions and outside.
     int other_failures = 0;
+    std::vector<OtherFailure> failures;  ///< those that happened outside any session
+    /// A report that could not be written: only for the status, the report
+    /// being gone.
+    int report_failures = 0;
 };
 
 /// Counts one ended session into the totals (all but the run's duration).
@@ -82,11 +107,16 @@ std::string totals_report_line(const RunTotals& totals);
 struct ReportFile {
     int fd = -1;
     std::string path;
+    std::uint64_t whole_lines_size = 0;   ///< where the last whole line ends
 };
 
-/// Creates or truncates `path` (mode 0644 before the umask). False with a
-/// reason naming the path and errno's text in `error`.
-[[nodiscard]] bool open_report(ReportFile& report, const std::string& path, std::string& error);
+/// Creates or empties `path` (mode 0644 before the umask). False with a
+/// reason naming the path and errno's text in `error`, or, when `path` is
+/// the script, untouched and with an "ostrel: ..." message.
+[[nodiscard]] bool open_report(ReportFile& report, const std::string& path,
+                               const FileIdentity& script, std::string& error);
+/// A line the file does not take whole is cut off again, so the file holds
+/// whole lines only.
 [[nodiscard]] bool write_report_line(ReportFile& report, std::string_view line,
                                      std::string& error);
 /// Closes the file; false with a reason when the close reports a failure.

@@ -20,10 +20,11 @@ std::string seconds_text(int ms) {
     return text + "." + fraction;
 }
 
-/// "Time limit of 30 s reached connecting to HOST".
+/// "Time limit of 30 s reached connecting to HOST", on a line of its own.
 void report_time_limit(SessionState& state, std::string_view step) {
-    log_format(state.log, "Time limit of %s s reached %s %s\n",
-               {seconds_text(state.settings.step_limit_ms), step, state.host});
+    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
+               {log_mid_line(state.log) ? "\r\n" : "", seconds_text(state.settings.step_limit_ms),
+                step, state.host});
 }
 
 void end_session_record(SessionState& state) {
@@ -46,15 +47,34 @@ void report_command_failure(SessionState& state, CommandResult result) {
         case CommandResult::Failed: break;
         case CommandResult::TimedOut: report_time_limit(state, "waiting for the output of"); break;
         case CommandResult::Closed:
-            log_format(state.log, "Connection closed by %s\n", {state.host});
+            log_format(state.log, "%sConnection closed by %s\n",
+                       {log_mid_line(state.log) ? "\r\n" : "", state.host});
             break;
         case CommandResult::NoPrompt:
-            log_format(state.log, "The prompt of %s did not come back within %s s\n",
-                       {state.host, seconds_text(kLostPromptMs)});
+            log_format(state.log, "%sThe prompt of %s did not come back within %s s\n",
+                       {log_mid_line(state.log) ? "\r\n" : "", state.host,
+                        seconds_text(kLostPromptMs)});
             break;
     }
 }
+
+void record_sink_failure(void* context, SinkFailure failure, std::string_view path) {
+    SessionState& state = *static_cast<SessionState*>(context);
+    bool standard_output = failure == SinkFailure::StandardOutputNotWritten;
+    // The log says the first of these on standard error, after this call.
+    if (standard_output && !state.log.standard_output_failed) clear_progress(state.progress.writer);
+    record_other_failure(state.record,
+                         {state.line_number,
+                          standard_output ? OtherFailureKind::StandardOutputNotWritten
+                                          : OtherFailureKind::LogFileNotWritten,
+                          std::string(path)});
+}
 }  // namespace
+
+SessionState::SessionState() {
+    log.on_failure = record_sink_failure;
+    log.failure_context = this;
+}
 
 void note_progress(SessionState& state, ProgressStep step, int command_number) {
     RunProgress& progress = state.progress;
@@ -136,7 +156,8 @@ void handle_login_line(SessionState& state, std::string_view line) {
     std::string password;
     if (!split_login(trimmed(value_of(line)), user, password)) {
         log_write(state.log, kNoSlash);
-        record_other_failure(state.record);
+        record_other_failure(state.record,
+                             {state.line_number, OtherFailureKind::LoginWithoutSlash, {}});
         return;
     }
     if (state.stage == SessionStage::LoggedIn) {

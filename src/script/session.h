@@ -8,8 +8,10 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/log_stream.h"
+#include "output/output_file.h"
 #include "script/progress.h"
 #include "script/session_record.h"
 #include "telnet/connection.h"
@@ -25,6 +27,8 @@ struct SessionSettings {
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
     bool strip_pager = false;
     bool until_prompt = false;   ///< output ends at the host's prompt
+    /// The script and the report: a LOGFILE line that names one is refused.
+    std::vector<FileIdentity> kept_files;
 };
 
 /// The progress line and what it shows.
@@ -36,7 +40,13 @@ struct RunProgress {
 
 /// The run's one session (stage, connection, host, prompt, log) with what the
 /// run's options, its record of failures and the progress line need of it.
+/// The log tells the record of each write that failed, so the state stays
+/// where it was made.
 struct SessionState {
+    SessionState();
+    SessionState(const SessionState&) = delete;
+    SessionState& operator=(const SessionState&) = delete;
+
     SessionStage stage = SessionStage::Idle;
     Connection connection;   ///< open unless Idle
     std::string host;        ///< as the last HOST line wrote it

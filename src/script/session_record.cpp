@@ -33,7 +33,7 @@ LoginOutcome login_outcome(LoginResult result) {
 /// Says `error` on standard output and gives the report up.
 void give_up(RunRecord& record, const std::string& error) {
     log_format(record.messages, "%s\n", {error});
-    ++record.totals.other_failures;
+    ++record.totals.report_failures;
     std::string ignored;
     (void)close_report(record.file, ignored);   // the first failure is the one worth telling
 }
@@ -87,7 +87,18 @@ void record_log_file(RunRecord& record, std::string_view path) {
     if (active(record)) record.session.logs.emplace_back(path);
 }
 
-void record_other_failure(RunRecord& record) { ++record.totals.other_failures; }
+void record_other_failure(RunRecord& record, OtherFailure failure) {
+    std::vector<OtherFailure>& failures =
+        active(record) ? record.session.failures : record.totals.failures;
+    if (failure.kind == OtherFailureKind::StandardOutputNotWritten) {
+        // Every write that fails tells; one entry in each place is the news.
+        for (const OtherFailure& known : failures) {
+            if (known.kind == failure.kind) return;
+        }
+    }
+    if (!active(record)) ++record.totals.other_failures;   // a session's count at its end
+    failures.push_back(std::move(failure));
+}
 
 void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
     if (!active(record)) return;
@@ -106,12 +117,13 @@ void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
 int failures_so_far(const RunRecord& record) {
     const RunTotals& totals = record.totals;
     int failures = totals.connect_failures + totals.login_failures + totals.command_failures +
-                   totals.other_failures;
+                   totals.other_failures + totals.report_failures;
     if (!record.session_open) return failures;
     const SessionReport& session = record.session;
     bool login_failed = session.login != LoginOutcome::Ok && session.login != LoginOutcome::NotTried;
     return failures + (session.connect != ConnectOutcome::Connected ? 1 : 0) +
-           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size());
+           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size()) +
+           static_cast<int>(session.failures.size());
 }
 
 int record_run_end(RunRecord& record, std::chrono::milliseconds duration) {

@@ -33,8 +33,10 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
 void record_command(RunRecord& record, int script_line, CommandResult result);
 void record_log_file(RunRecord& record, std::string_view path);
 
-/// A failure outside the session's own steps (a skipped line, a log file).
-void record_other_failure(RunRecord& record);
+/// A failure beside the session's own steps (a skipped line, a log file,
+/// standard output): the open session's, or the run's outside any session.
+/// Standard output that fails again in the same place adds nothing.
+void record_other_failure(RunRecord& record, OtherFailure failure);
 
 /// Counts the open session into the totals and writes its report line. A
 /// report that cannot be written is said on standard output, closed, and

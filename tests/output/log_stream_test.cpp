@@ -15,6 +15,26 @@ TEST(LogWrite, FailureIsReportedOnceAndNothingIsLost) {
     EXPECT_EQ(out.text(), "Unable to write file /dev/full\nfirst second");
 }
 
+TEST(LogWrite, MidLineIsKeptForStandardOutputAndTheFileApart) {
+    TempDir dir;
+    CapturedStdout out;
+    LogStream log;
+    EXPECT_FALSE(log_mid_line(log));   // nothing written yet
+    log_write(log, "host$ ");
+    EXPECT_TRUE(log_mid_line(log));
+    log.fd = open(dir.file("run.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(log.fd, 0);
+    EXPECT_FALSE(log_mid_line(log));   // a new file
+    log_write(log, "line\n");
+    EXPECT_FALSE(log_mid_line(log));
+    log_write(log, "part");
+    EXPECT_TRUE(log_mid_line(log));
+    log_close(log);
+    EXPECT_TRUE(log_mid_line(log));    // standard output still after "host$ "
+    log_write(log, "\n");
+    EXPECT_FALSE(log_mid_line(log));
+}
+
 TEST(LogFormat, ReplacesEachPlaceholderByLength) {
     LogStream log;
     CapturedStdout out;

@@ -50,7 +50,6 @@ const CloseCase kCases[] = {
     // Output cut by the close is a failed command, said in the log.
     {"ClosedInTheMiddleOfOutput", logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), hangup()}),
      {"\r\nhost$ ls\r\nfile-one\r\nfile-tw\r\nConnection closed by %h\nUnable to process ls\r\n\n",
-      "\r\nhost$ ls\r\nfile-one\r\nfile-twConnection closed by %h\nUnable to process ls\r\n\n",
       "\r\nhost$ ls\r\nfile-one\r\nfile-twReceive error\nUnable to process ls\r\n\n"}, 1},
     {"ResetInTheMiddleOfOutput",
      logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), pause_ms(200), reset()}),

@@ -150,6 +150,32 @@ TEST(RunReport, EveryByteGivesOneValidJsonLine) {
     }
 }
 
+TEST(RunReport, PromptTrimmedAndAddressNullWhenNoneWasFound) {
+    struct Case {
+        const char* name;
+        std::string prompt;
+        std::string address;
+        json want_prompt, want_address, want_port;
+    } cases[] = {
+        {"plain", "rtr1#", "192.0.2.1", "rtr1#", "192.0.2.1", 2323},
+        {"line ends and blanks", "\r\n  rtr1# \r", "192.0.2.1", "rtr1#", "192.0.2.1", 2323},
+        {"trailing control bytes", std::string("host$ \x07\x1b\0", 9), "::1", "host$", "::1", 2323},
+        {"escape sequence kept", "\x1b[1mrtr1#\x1b[0m", "192.0.2.1", "\x1b[1mrtr1#\x1b[0m",
+         "192.0.2.1", 2323},
+        {"no address", "", "", "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionReport s = good_session();
+        s.prompt = c.prompt;
+        s.address = c.address;
+        json line = parsed(session_report_line(s));
+        EXPECT_EQ(line["prompt"], c.want_prompt);
+        EXPECT_EQ(line["address"], c.want_address);
+        EXPECT_EQ(line["port"], c.want_port);
+    }
+}
+
 TEST(RunReport, HostTextsAreCutAt200Characters) {
     SessionReport s = refused_session();
     s.login_last_line = std::string(300, 'x');
@@ -195,6 +221,7 @@ TEST(RunReport, LastHostLine) {
         {"Login incorrect\nlogin: ", "login:"},
         {"one\rtwo", "two"},
         {std::string("x\r\n\0\0", 5), "x"},
+        {"% Bad passwords\x07\r\n", "% Bad passwords"},
     };
     for (const Case& c : cases) EXPECT_EQ(last_host_line(c.received), c.expected);
     EXPECT_EQ(last_host_line("\n" + std::string(500, 'y') + "\n"), std::string(200, 'y'));
@@ -208,8 +235,49 @@ TEST(RunReport, FieldsInOrderAndNeverAPasswordNorACommand) {
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "type", "host", "result", "address", "port", "host_line",
                         "connected", "connect", "connect_error", "login", "login_last_line",
-                        "prompt", "commands_run", "failed_commands", "bytes_received",
-                        "started", "duration_ms", "logs"}));
+                        "prompt", "commands_run", "failed_commands", "failures",
+                        "bytes_received", "started", "duration_ms", "logs"}));
+}
+
+TEST(RunReport, OtherFailuresGiveLineReasonAndResult) {
+    using K = OtherFailureKind;
+    struct Case {
+        const char* name;
+        SessionReport session;
+        std::vector<OtherFailure> failures;
+        const char* result;
+        const char* reasons;   ///< the "failures" field
+    } cases[] = {
+        {"none", good_session(), {}, "ok", "[]"},
+        {"script", good_session(), {{2, K::LoginWithoutSlash, {}}, {5, K::LineTooLong, {}}},
+         "script error",
+         R"([{"line":2,"reason":"LOGIN line without \"/\""},
+             {"line":5,"reason":"line longer than 254 characters"}])"},
+        {"log not opened", good_session(), {{3, K::LogFileNotOpened, "logs\\r1.log"}},
+         "log failed", R"([{"line":3,"reason":"log file not opened: logs\\r1.log"}])"},
+        {"script and log", good_session(),
+         {{2, K::LineTooLong, {}}, {6, K::LogFileNotWritten, "/mnt/full/r1.log"}}, "log failed",
+         R"([{"line":2,"reason":"line longer than 254 characters"},
+             {"line":6,"reason":"log file not written: /mnt/full/r1.log"}])"},
+        {"standard output", good_session(), {{4, K::StandardOutputNotWritten, {}}},
+         "log failed", R"([{"line":4,"reason":"standard output not written"}])"},
+        // The first thing that went wrong names the session.
+        {"failed command first", failed_command_session(), {{9, K::LineTooLong, {}}},
+         "commands failed", R"([{"line":9,"reason":"line longer than 254 characters"}])"},
+        {"refused login first", refused_session(), {{5, K::LogFileNotOpened, "x.log"}},
+         "login refused", R"([{"line":5,"reason":"log file not opened: x.log"}])"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.session.failures = c.failures;
+        json line = parsed(session_report_line(c.session));
+        EXPECT_EQ(line["result"], c.result);
+        EXPECT_EQ(line["failures"], json::parse(c.reasons));
+        RunTotals totals;
+        add_session(totals, c.session);
+        EXPECT_EQ(totals.other_failures, static_cast<int>(c.failures.size()));
+        EXPECT_EQ(strict_exit_status(totals), std::string(c.result) == "ok" ? 0 : 2);
+    }
 }
 
 TEST(RunReport, TotalsAndTheStrictExitStatus) {
@@ -226,7 +294,24 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
     json line = parsed(totals_report_line(totals));
     EXPECT_EQ(line, json::parse(R"({"type":"totals","sessions":5,"connect_failures":1,
         "login_failures":2,"command_failures":2,"timeouts":2,"bytes_received":16384,
-        "duration_ms":2500,"strict_exit_status":2})"));
+        "duration_ms":2500,"other_failures":0,"failures":[],"strict_exit_status":2})"));
+
+    // Failures outside any session are listed in the totals, in their place.
+    RunTotals outside;
+    outside.other_failures = 1;
+    outside.failures = {{0, OtherFailureKind::StandardOutputNotWritten, {}}};
+    auto ordered = nlohmann::ordered_json::parse(totals_report_line(outside));
+    std::vector<std::string> keys;
+    for (auto& [key, value] : ordered.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "type", "sessions", "connect_failures", "login_failures",
+                        "command_failures", "timeouts", "bytes_received", "duration_ms",
+                        "other_failures", "failures", "strict_exit_status"}));
+    EXPECT_EQ(ordered["failures"].dump(), R"([{"line":0,"reason":"standard output not written"}])");
+    EXPECT_EQ(ordered["strict_exit_status"], 2);
+    RunTotals report_lost;
+    report_lost.report_failures = 1;
+    EXPECT_EQ(strict_exit_status(report_lost), 2);
 
     struct Case {
         const char* name;
@@ -250,7 +335,7 @@ TEST(RunReport, FileKeepsEveryLineWritten) {
     TempDir dir;
     ReportFile report;
     std::string error;
-    ASSERT_TRUE(open_report(report, dir.file("run.report.jsonl"), error)) << error;
+    ASSERT_TRUE(open_report(report, dir.file("run.report.jsonl"), {}, error)) << error;
     std::string first = session_report_line(good_session());
     std::string second = session_report_line(unreachable_session());
     ASSERT_TRUE(write_report_line(report, first, error)) << error;
@@ -266,11 +351,11 @@ TEST(RunReport, FileErrorsNameThePath) {
     ReportFile report;
     std::string error;
     std::string path = dir.file("no-such-dir/run.report.jsonl");
-    EXPECT_FALSE(open_report(report, path, error));
+    EXPECT_FALSE(open_report(report, path, {}, error));
     EXPECT_EQ(error, "Unable to open report file " + path + ": No such file or directory");
 
     ReportFile full;
-    ASSERT_TRUE(open_report(full, "/dev/full", error)) << error;
+    ASSERT_TRUE(open_report(full, "/dev/full", {}, error)) << error;
     EXPECT_FALSE(write_report_line(full, "{}\n", error));
     EXPECT_EQ(error, "Unable to write report file /dev/full: No space left on device");
     EXPECT_TRUE(close_report(full, error));

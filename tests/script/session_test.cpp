@@ -173,7 +173,8 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     d.push_back(expect("cmd\r\n"));
     FakeHost host({trickle(d, 30, 50)});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "cmd", "next"});
-    std::string expected_tail = "Time limit of 0.3 s reached waiting for the output of " +
+    // The output stops in the middle of a line: the message starts on a line of its own.
+    std::string expected_tail = "x\r\nTime limit of 0.3 s reached waiting for the output of " +
                                 host.host_text() + "\nUnable to process cmd\r\n\n\n";
     ASSERT_GE(run.output.size(), expected_tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail);
@@ -181,6 +182,16 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n");   // no "next", no logout text
     EXPECT_EQ(state.stage, SessionStage::Idle);
     EXPECT_EQ(state.record.totals.command_failures, 1);
+}
+
+TEST_F(TimeLimit, MessageAfterAPromptStartsOnALineOfItsOwn) {
+    FakeHost first({quick_login()});
+    FakeHost second({{pause_ms(1500)}});
+    ScriptRun run = run_lines(state, {"HOST=" + first.host_text(), "LOGIN=u/p",
+                                      "HOST=" + second.host_text(), "LOGIN=u/p"});
+    EXPECT_EQ(run.output, "\r\nhost$ \r\nTime limit of 0.3 s reached logging in to " +
+                              second.host_text() + "\nLogon to " + second.host_text() +
+                              " failed\n\n");
 }
 
 TEST_F(TimeLimit, DrainThatNeverEnds) {
@@ -200,7 +211,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
     TempDir dir;
     std::string report_path = dir.file("run.jsonl");
     std::string error;
-    ASSERT_TRUE(open_report(state.record.file, report_path, error)) << error;
+    ASSERT_TRUE(open_report(state.record.file, report_path, {}, error)) << error;
     Dialogue good = login_dialogue("u", "Secret-1");
     good.push_back(expect("show run\r\n"));
     good.push_back(send("config\r\nhost$ "));
@@ -238,7 +249,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
         EXPECT_EQ(lines[i]["login"], want[i].login);
         EXPECT_EQ(lines[i]["commands_run"], want[i].commands);
     }
-    EXPECT_EQ(lines[0]["prompt"], "host$ ");
+    EXPECT_EQ(lines[0]["prompt"], "host$");
     EXPECT_GT(lines[0]["bytes_received"].get<int>(), 0);
     // What the host said, not the prompt that came after it.
     EXPECT_EQ(lines[1]["login_last_line"], "Vty password is not set.");
@@ -253,7 +264,7 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
 TEST_F(Session, ReportNamesTheHostLineOfAReconnection) {
     TempDir dir;
     std::string error;
-    ASSERT_TRUE(open_report(state.record.file, dir.file("r.jsonl"), error)) << error;
+    ASSERT_TRUE(open_report(state.record.file, dir.file("r.jsonl"), {}, error)) << error;
     FakeHost host({quick_login(), quick_login()});
     run_lines(state, {"# first line", "HOST=" + host.host_text(), "LOGIN=u/p", "LOGIN=u/p"});
     EXPECT_EQ(record_run_end(state.record, std::chrono::milliseconds(1)), 0);
@@ -266,4 +277,23 @@ TEST_F(Session, ReportNamesTheHostLineOfAReconnection) {
     EXPECT_EQ(lines[0]["host_line"], 2);
     EXPECT_EQ(lines[1]["host_line"], 2);   // the LOGIN line's reconnection
     EXPECT_EQ(lines[1]["login"], "ok");
+}
+
+TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    FakeHost host({quick_login()});
+    CapturedStdout out;
+    for (std::string line : {"HOST=" + host.host_text(), std::string("LOGIN=u/p"),
+                             std::string("LOGFILE=/dev/full")}) {
+        ++state.line_number;
+        run_line(state, line);
+    }
+    // The progress line reads this while the session still runs.
+    EXPECT_EQ(failures_so_far(state.record), 1);
+    ASSERT_EQ(state.record.session.failures.size(), 1u);
+    EXPECT_EQ(state.record.session.failures[0].script_line, 3);
+    EXPECT_EQ(state.record.session.failures[0].path, "/dev/full");
+    (void)end_script(state);
+    EXPECT_EQ(state.record.totals.other_failures, 1);
+    EXPECT_EQ(failures_so_far(state.record), 1);
 }

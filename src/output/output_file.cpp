@@ -1,0 +1,49 @@
+// Opening a log or the report without ever emptying the script or the report.
+
+#include "output/output_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool same_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+void close_keeping_errno(int fd) {
+    int error = errno;
+    close(fd);
+    errno = error;
+}
+}  // namespace
+
+FileIdentity regular_file_identity(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return {info.st_dev, info.st_ino, true};
+}
+
+OutputOpen open_output_file(const std::string& path, int flags, mode_t mode,
+                            std::span<const FileIdentity> kept, int& fd) {
+    int opened;
+    do {
+        opened = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return OutputOpen::Failed;
+    FileIdentity identity = regular_file_identity(opened);
+    for (const FileIdentity& keep : kept) {
+        if (same_file(identity, keep)) {
+            close(opened);
+            return OutputOpen::KeptFile;
+        }
+    }
+    // Only a regular file has a length to empty, as O_TRUNC would.
+    if (identity.known && ftruncate(opened, 0) != 0) {
+        close_keeping_errno(opened);
+        return OutputOpen::Failed;
+    }
+    fd = opened;
+    return OutputOpen::Opened;
+}

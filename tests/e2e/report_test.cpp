@@ -1,0 +1,226 @@
+// --report on the real binary: every failure --strict counts has its place
+// in the report, and the report holds whole lines only.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/child_process.h"
+#include "support/fake_host.h"
+#include "support/test_files.h"
+
+namespace {
+using nlohmann::json;
+
+std::vector<json> report_lines(const std::string& path) {
+    std::string text = read_file(path);
+    std::vector<json> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(json::parse(text.substr(at, end - at)));
+    }
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "a cut line: " << text;
+    return lines;
+}
+
+Dialogue quick_login() {
+    Dialogue d = login_dialogue();
+    d.push_back(half_close());
+    return d;
+}
+
+Dialogue refusing_login() {
+    return {send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
+            send("\r\nLogin incorrect\r\nlogin: "), half_close()};
+}
+
+const std::string kTooLong(300, 'x');
+}  // namespace
+
+TEST(Report, EveryOtherFailureHasItsPlace) {
+    struct Session {
+        std::string result;
+        json failures;
+        json logs;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Dialogue> hosts;    ///< "HOST" in the script is the first host
+        std::string script;
+        std::vector<Session> sessions;
+        json outside;                   ///< the totals' failures
+        int other_failures;
+    } cases[] = {
+        {"outside any session", {},
+         kTooLong + "\nLOGFILE=no/such/dir/x.log\nLOGFILE=/dev/full\nLOGFILE=\n",
+         {},
+         R"([{"line":1,"reason":"line longer than 254 characters"},
+             {"line":2,"reason":"log file not opened: no/such/dir/x.log"},
+             {"line":3,"reason":"log file not written: /dev/full"}])"_json,
+         3},
+        {"script lines in a session", {{}},
+         "HOST\nLOGIN=nopassword\n" + kTooLong + "\nexit\n" + kTooLong + "\n",
+         {{"script error",
+           R"([{"line":2,"reason":"LOGIN line without \"/\""},
+               {"line":3,"reason":"line longer than 254 characters"}])"_json,
+           json::array()}},
+         R"([{"line":5,"reason":"line longer than 254 characters"}])"_json,
+         3},
+        {"log files in a session", {quick_login()},
+         "HOST\nLOGIN=u/p\nLOGFILE=no/such/x.log\nLOGFILE=/dev/full\nexit\n",
+         {{"log failed",
+           R"([{"line":3,"reason":"log file not opened: no/such/x.log"},
+               {"line":4,"reason":"log file not written: /dev/full"}])"_json,
+           R"(["/dev/full"])"_json}},
+         json::array(), 2},
+        {"after a refused login", {refusing_login()},
+         "HOST\nLOGIN=u/p\nLOGFILE=no/such/x.log\n",
+         {{"login refused", R"([{"line":3,"reason":"log file not opened: no/such/x.log"}])"_json,
+           json::array()}},
+         json::array(), 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(c.hosts);
+        std::string script = c.script;
+        if (script.starts_with("HOST\n")) script.replace(0, 4, "HOST=" + host.host_text());
+        TempDir dir;
+        write_file(dir.file("t.scr"), script);
+        ChildEnd run = run_ostrel({"--strict", "--report", "r.jsonl", "t.scr"}, dir.path().string());
+        EXPECT_EQ(run.status, 2) << run.output;
+        std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), c.sessions.size() + 1) << read_file(dir.file("r.jsonl"));
+        for (std::size_t i = 0; i < c.sessions.size(); ++i) {
+            EXPECT_EQ(lines[i]["result"], c.sessions[i].result);
+            EXPECT_EQ(lines[i]["failures"], c.sessions[i].failures);
+            EXPECT_EQ(lines[i]["logs"], c.sessions[i].logs);
+        }
+        const json& totals = lines.back();
+        EXPECT_EQ(totals["failures"], c.outside);
+        EXPECT_EQ(totals["other_failures"], c.other_failures);
+        EXPECT_EQ(totals["strict_exit_status"], 2);
+        EXPECT_EQ(host.failure(), "");
+    }
+}
+
+TEST(Report, StandardOutputThatCannotBeWrittenIsAFailure) {
+    struct Case {
+        std::string name;
+        std::string redirect;     ///< for standard output, by the shell
+        bool reader_gone;
+        std::string reason;
+    } cases[] = {
+        {"device full", "> /dev/full", false, "No space left on device"},
+        {"closed pipe", "", true, "Broken pipe"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host({quick_login()});
+        TempDir dir;
+        write_file(dir.file("t.scr"), "HOST=" + host.host_text() + "\nLOGIN=u/p\nexit\n");
+        ChildEnd run = run_child(
+            {.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + c.redirect + " 2> err", ostrel_binary(),
+                      "--strict", "--report", "r.jsonl", "t.scr"},
+             .directory = dir.path().string(),
+             .stdout_reader_gone = c.reader_gone});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(read_file(dir.file("err")),
+                  "ostrel: unable to write standard output: " + c.reason + "\n");
+        std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), 2u);
+        // The prompt after the login is lost in the session, the run's last
+        // line end after it.
+        EXPECT_EQ(lines[0]["result"], "log failed");
+        EXPECT_EQ(lines[0]["failures"], R"([{"line":2,"reason":"standard output not written"}])"_json);
+        EXPECT_EQ(lines[1]["failures"], R"([{"line":3,"reason":"standard output not written"}])"_json);
+        EXPECT_EQ(lines[1]["other_failures"], 2);
+        EXPECT_EQ(host.failure(), "");
+    }
+}
+
+TEST(Report, ThatIsTheScriptStopsTheStart) {
+    std::uint16_t port = 0;
+    int listener = listen_loopback(8, port);
+    ASSERT_GE(listener, 0);
+    TempDir dir;
+    const std::string script =
+        "HOST=127.0.0.1:" + std::to_string(port) + "\nLOGIN=u/p\nLOGFILE=out.log\nshow version\n";
+    write_file(dir.file("t.scr"), script);
+    std::filesystem::create_symlink("t.scr", dir.file("link.scr"));
+    std::filesystem::create_hard_link(dir.file("t.scr"), dir.file("hard.scr"));
+    struct Case { std::string report, script; } cases[] = {
+        {"t.scr", "t.scr"},
+        {"t.scr", "t"},                 // the name the run completes
+        {"./t.scr", "t.scr"},
+        {dir.file("t.scr"), "t.scr"},
+        {"link.scr", "t.scr"},
+        {"t.scr", "link.scr"},
+        {"hard.scr", "t.scr"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.report + " / " + c.script);
+        ChildEnd run = run_ostrel({"--report", c.report, c.script}, dir.path().string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "ostrel: the report file " + c.report + " is the script itself\n");
+        EXPECT_EQ(read_file(dir.file("t.scr")), script);
+    }
+    pollfd entry{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 0), 0) << "the program connected";
+    close(listener);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.log")));
+}
+
+TEST(Report, LogFileLineNeverEmptiesTheScriptOrTheReport) {
+    TempDir dir;
+    std::filesystem::create_symlink("t.scr", dir.file("script-link"));
+    const std::string script =
+        "LOGFILE=t.scr\nLOGFILE=script-link\nLOGFILE=.\\r.jsonl\nLOGFILE=out.log\nLOGFILE=\n";
+    write_file(dir.file("t.scr"), script);
+    ChildEnd run = run_ostrel({"--strict", "--report", "r.jsonl", "t.scr"}, dir.path().string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output,
+              "Unable to open file t.scr\n\r\nUnable to open file script-link\n\r\n"
+              "Unable to open file .\\r.jsonl\n\r\n\r\n\n");
+    EXPECT_EQ(read_file(dir.file("t.scr")), script);
+    EXPECT_EQ(read_file(dir.file("out.log")), "\r\n");
+    std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["failures"], R"([{"line":1,"reason":"log file not opened: t.scr"},
+        {"line":2,"reason":"log file not opened: script-link"},
+        {"line":3,"reason":"log file not opened: .\\r.jsonl"}])"_json);
+
+    // Devices are no files to keep: a report and a log may both go nowhere.
+    write_file(dir.file("t.scr"), "LOGFILE=/dev/null\n");
+    run = run_ostrel({"--strict", "--report", "/dev/null", "t.scr"}, dir.path().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(Report, FileThatStopsTakingLinesKeepsWholeLinesOnly) {
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=3dhost\nHOST=3dhost\n");
+    const std::vector<std::string> args{ostrel_binary(), "--strict", "--report", "r.jsonl", "t.scr"};
+    ChildEnd whole = run_child({.argv = args, .directory = dir.path().string()});
+    ASSERT_EQ(whole.status, 2);
+    std::vector<std::size_t> sizes;
+    for (const json& line : report_lines(dir.file("r.jsonl"))) sizes.push_back(line.dump().size() + 1);
+    ASSERT_EQ(sizes.size(), 3u);
+    // The file size limit falls in the middle of a line: in the second
+    // session's, in the totals'.
+    for (std::size_t kept : {1u, 2u}) {
+        SCOPED_TRACE(kept);
+        std::size_t limit = sizes[kept] / 2;
+        for (std::size_t i = 0; i < kept; ++i) limit += sizes[i];
+        ChildEnd run = run_child({.argv = args,
+                                  .directory = dir.path().string(),
+                                  .file_size_limit = static_cast<long>(limit)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find("Unable to write report file r.jsonl: File too large\n"),
+                  std::string::npos) << run.output;
+        std::vector<json> lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), kept) << read_file(dir.file("r.jsonl"));
+        for (const json& line : lines) EXPECT_EQ(line["type"], "session");
+    }
+}
