@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -107,6 +108,11 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
         connection.failure = "time limit reached";
         return connected;
     }
+    // The option replies, the user name and the password are small sends in a
+    // row: with Nagle's algorithm the kernel would hold each one back until the
+    // host acknowledged the one before, which a host delays by up to 40 ms.
+    // A refusal leaves the connection working, only slower.
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     raise_buffer_to_minimum(fd, SO_RCVBUF);
     raise_buffer_to_minimum(fd, SO_SNDBUF);
     // A host that stops reading must not hold a send for ever: a send that
