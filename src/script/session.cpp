@@ -138,7 +138,9 @@ void handle_command_line(SessionState& state, std::string_view line) {
     log_format(state.log, "Unable to process %s\n", {command});
     if (result == CommandResult::TimedOut) {
         // The host is still busy with the command: later commands would only
-        // be typed into its output, so the session ends here, without logout.
+        // be typed into its output, so the session ends here, without logout,
+        // and the command is interrupted first.
+        interrupt_command(state.connection, state.settings.drain_ms);
         close_connection(state.connection, state.log);
         state.stage = SessionStage::Idle;
         end_session_record(state);

@@ -14,6 +14,7 @@
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
 #include "telnet/socket_io.h"
+#include "telnet/telnet_codes.h"
 
 namespace {
 constexpr std::string_view kLogoutCommands = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
@@ -136,13 +137,10 @@ bool send_or_report(int socket, std::string_view text, LogStream& log) {
     return false;
 }
 
-void log_out(Connection& connection, std::string_view prefix, int drain_ms,
-             const Deadline& deadline) {
-    std::string text(prefix);
-    text += kLogoutCommands;
-    // A failed send is ignored on purpose: the drain below ends at once on a
-    // dead connection, and the close follows either way.
-    (void)send_all(connection.socket, text);
+namespace {
+/// Reads and drops what the host sends until `drain_ms` of silence, the end
+/// of the connection or the deadline.
+void drain(Connection& connection, int drain_ms, const Deadline& deadline) {
     std::vector<char>& buffer = connection.exchange_buffer;
     while (wait_readable(connection.socket, wait_within(deadline, drain_ms)) ==
            Readiness::Readable) {
@@ -150,4 +148,25 @@ void log_out(Connection& connection, std::string_view prefix, int drain_ms,
                                     std::min(buffer.size(), kMaxRead));
         if (got.status != ReceiveStatus::Data) break;
     }
+}
+}  // namespace
+
+void log_out(Connection& connection, std::string_view prefix, int drain_ms,
+             const Deadline& deadline) {
+    std::string text(prefix);
+    text += kLogoutCommands;
+    // A failed send is ignored on purpose: the drain below ends at once on a
+    // dead connection, and the close follows either way.
+    (void)send_all(connection.socket, text);
+    drain(connection, drain_ms, deadline);
+}
+
+void interrupt_command(Connection& connection, int settle_ms) {
+    // Interrupt Process for a host that acts on telnet commands, Ctrl-C for
+    // one that passes the bytes on to the terminal.
+    const char interrupt[] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kIp),
+                              '\x03'};
+    // Best effort, as logging out is: the close follows either way.
+    (void)send_all(connection.socket, std::string_view(interrupt, sizeof interrupt));
+    drain(connection, settle_ms, deadline_after(settle_ms));
 }

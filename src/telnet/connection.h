@@ -57,3 +57,12 @@ void close_connection(Connection& connection, LogStream& log);
 /// at the deadline.
 void log_out(Connection& connection, std::string_view prefix, int drain_ms = kDrainMs,
              const Deadline& deadline = {});
+
+/// Sends telnet's Interrupt Process and a Ctrl-C, to stop a command that is
+/// still running on the host, then reads and drops what the host sends until
+/// `settle_ms` of silence, at most `settle_ms` in all. For a connection whose
+/// command is cut short, before its close: the close alone leaves a command
+/// that survives the hangup of its terminal running on the host, and a host
+/// that ends its session at once on the close (busybox telnetd) drops an
+/// interrupt it has not yet passed to the terminal.
+void interrupt_command(Connection& connection, int settle_ms = kDrainMs);

@@ -178,7 +178,9 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     ASSERT_GE(run.output.size(), expected_tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail);
     EXPECT_NE(run.output.find("host$ x"), std::string::npos);   // what came is kept
-    EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n");   // no "next", no logout text
+    // The command is interrupted (IAC IP, Ctrl-C) before the close; no
+    // "next", no logout text.
+    EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n\xff\xf4\x03");
     EXPECT_EQ(state.stage, SessionStage::Idle);
     EXPECT_EQ(state.record.totals.command_failures, 1);
 }

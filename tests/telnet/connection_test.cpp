@@ -85,3 +85,21 @@ TEST_F(LogOut, DrainEndsAfterSilenceAndDropsWhatCame) {
     EXPECT_EQ(out.text(), "");
 }
 
+TEST(InterruptCommand, SendsInterruptProcessAndCtrlCThenDrainsAWhile) {
+    // A host whose command goes on sending after the interrupt: the drain
+    // ends at its limit all the same.
+    Dialogue dialogue{expect("\xff\xf4\x03")};
+    for (int i = 0; i < 60; ++i) {
+        dialogue.push_back(send("busy\r\n"));
+        dialogue.push_back(pause_ms(50));
+    }
+    FakeHost host({dialogue});
+    Connection connection;
+    connection.socket = connect_loopback(host.port());
+    auto start = std::chrono::steady_clock::now();
+    interrupt_command(connection, 200);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(connection.socket);
+    EXPECT_LT(seconds, 2.0);   // the host sends for 3 s
+    EXPECT_EQ(host.received()[0], "\xff\xf4\x03");
+}
