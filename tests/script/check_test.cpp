@@ -1,9 +1,11 @@
 #include <arpa/inet.h>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
 #include "script/check.h"
+#include "script/output_log.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 #include "support/test_files.h"
@@ -170,6 +172,42 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
         } else {
             EXPECT_TRUE(any_holds(check.notes, step.note)) << all_of(check.notes);
         }
+    }
+}
+
+// The check says of each LOGFILE value what the run does with it: which
+// directory the run creates, and whether it opens the file.
+TEST(CheckLine, LogFileAsTheRunTakesIt) {
+    struct Case { std::string value, directory; } cases[] = {
+        {"logs\\a.log", "logs"},
+        {"made/", "made"},        // names no file, yet the run creates the directory
+        {"new\\", "new"},
+        {"C:\\x.log", ""},
+        {"plain.log", ""},
+    };
+    TempDir dir;
+    InDirectory here(dir.path());
+    std::filesystem::create_directory("C:");   // never created by the run; opened when there
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SessionState state;
+        std::string messages;
+        {
+            CapturedStdout out;
+            switch_log(state, "LOGFILE=" + c.value);
+            messages = out.text();
+        }
+        bool opened = log_is_file(state.log);
+        log_close(state.log);
+        bool made = !c.directory.empty() && std::filesystem::is_directory(c.directory);
+        CheckProgress progress;
+        LineCheck check = check_line(progress, ScriptRead::Line, "LOGFILE=" + c.value);
+        EXPECT_EQ(check.summary.find("directory \"" + c.directory + "\" created when missing") !=
+                      std::string::npos,
+                  made)
+            << check.summary;
+        EXPECT_EQ(check.verdict == CheckVerdict::Refused, !opened) << check.summary;
+        EXPECT_EQ(messages.find("Unable to open file") != std::string::npos, !opened) << messages;
     }
 }
 
