@@ -134,7 +134,10 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
         // The value is not shown: without "/" it may be all password.
         check.verdict = CheckVerdict::Refused;
         check.summary = "LOGIN without \"/\" between user name and password";
-        if (!progress.connected) check.notes.push_back("no connection is open here: the run ignores it");
+        if (!progress.connected) {
+            check.notes.push_back(
+                "no connection is open here: the run writes nothing, but --strict counts it");
+        }
         return;
     }
     check.verdict = CheckVerdict::Login;

@@ -104,15 +104,17 @@ void handle_host_line(SessionState& state, std::string_view line) {
 }
 
 void handle_login_line(SessionState& state, std::string_view line) {
-    if (state.stage == SessionStage::Idle) return;
     // The password lives only as long as this login.
     std::string user;
     std::string password;
     if (!split_login(trimmed(value_of(line)), user, password)) {
-        log_write(state.log, kNoSlash);
+        // A fault of the script wherever it stands, for --strict; an idle
+        // session writes nothing, as for every LOGIN line.
+        if (state.stage != SessionStage::Idle) log_write(state.log, kNoSlash);
         record_other_failure(state.record);
         return;
     }
+    if (state.stage == SessionStage::Idle) return;
     if (state.stage == SessionStage::LoggedIn) {
         end_session(state, "");
         if (!connect_session(state)) return;

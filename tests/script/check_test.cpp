@@ -143,6 +143,7 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
     struct Step { std::string line; std::string note; } steps[] = {
         {"ls", "skipped by the run: no session is logged in here"},
         {"LOGIN=u/p", "no connection is open here: the run ignores it"},
+        {"LOGIN=nobody", "no connection is open here: the run writes nothing, but --strict counts it"},
         {"HOST=127.0.0.1", ""},
         {"ls", "skipped by the run: no LOGIN after the last HOST"},
         {"LOGIN=nobody", ""},   // refused: still not logged in

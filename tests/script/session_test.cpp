@@ -72,6 +72,14 @@ TEST_F(Session, LoginWithoutSlashIsRefusedWithoutEchoingIt) {
     EXPECT_EQ(host.received()[0], "");   // no login tried
 }
 
+TEST_F(Session, LoginWithoutSlashCountsAsAFailureWhereverItStands) {
+    // Not connected, the line writes nothing, as every LOGIN line there; it
+    // is still a fault of the script.
+    ScriptRun run = run_lines(state, {"LOGIN=secretword", "HOST=3dhost", "LOGIN=again"});
+    EXPECT_EQ(run.output, "Connect failure\nUnable to connect to 3dhost\n\n");
+    EXPECT_EQ(state.record.totals.other_failures, 2);
+}
+
 TEST_F(Session, CommandGoesOutWithLineEnd) {
     FakeHost host({{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
                     send("\r\nhost$ "), expect("show version\r\n"), send("v1.0\r\nhost$ "),
