@@ -112,8 +112,13 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
         case HostPlan::Form::Ipv4:
         case HostPlan::Form::Ipv6: {
             bool v4 = plan.form == HostPlan::Form::Ipv4;
+            std::string zone = plan.zone.empty() ? "" : ", zone " + shown(plan.zone);
             check.summary = std::string("HOST: ") + (v4 ? "IPv4" : "IPv6") + " address " +
-                            plan.address + ", port " + port;
+                            plan.address + zone + ", port " + port;
+            if (!plan.zone.empty()) {
+                check.notes.push_back("the zone must name an interface of the machine that runs "
+                                      "the script (the run writes \"Connect failure\" otherwise)");
+            }
             std::string_view written = host.substr(0, host.find(':'));
             if (v4 && written != plan.address) {
                 check.notes.push_back(shown(written) + " is read as " + plan.address);

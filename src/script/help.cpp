@@ -15,6 +15,7 @@ std::string_view help_text() {
            "Script lines (blanks at both ends ignored, at most 254 characters):\n"
            "  # text               a comment; empty lines are skipped as well\n"
            "  HOST=host[:port]     connect; port 23 unless given, [v6addr]:port for IPv6\n"
+           "                       (with a zone: [fe80::1%eth0]:port)\n"
            "  LOGIN=user/password  log in on the connected host\n"
            "  LOGFILE=path         write all further output to path (empty: standard output)\n"
            "  anything else        a command for the logged-in host; but a line holding\n"

@@ -40,7 +40,8 @@ void net_startup();
 enum class ConnectResult { Connected, Failed, TimedOut };
 
 /// Connects to `host` ("name", "name:port", "a.b.c.d:port", "[v6]:port" or a
-/// bare IPv6 literal; `port` when the text names none), with fresh telnet
+/// bare IPv6 literal, which may carry a zone, "%eth0"; `port` when the text
+/// names none), with fresh telnet
 /// state. Failed: after writing why ("Unknown host", "Connect failure" ...).
 /// TimedOut: the attempt did not end before the deadline; nothing written.
 [[nodiscard]] ConnectResult open_connection(Connection& connection, std::string_view host,
