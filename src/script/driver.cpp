@@ -101,6 +101,7 @@ int run_script(int argc, char** argv) {
         state.log.hook_context = &state.progress.writer;
         record_messages_like(state.record, state.log);
         state.progress.shown.script_lines = static_cast<int>(count_script_lines(name));
+        redraw_progress_while_waiting(state);
     }
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
     state.settings.until_prompt = options.until_prompt;

@@ -45,6 +45,15 @@ void note_progress(SessionState& state, ProgressStep step, int command_number) {
     show_progress(progress.writer, shown, now);
 }
 
+void redraw_progress_while_waiting(SessionState& state) {
+    if (!state.progress.writer.active) return;
+    state.connection.tick.hook = [](void* context) {
+        SessionState& session = *static_cast<SessionState*>(context);
+        note_progress(session, session.progress.shown.step, session.progress.shown.command_number);
+    };
+    state.connection.tick.context = &state;
+}
+
 bool connect_session(SessionState& state) {
     note_progress(state, ProgressStep::Connecting);
     record_session_start(state.record, state.host, state.host_line, state.log);

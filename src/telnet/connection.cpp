@@ -20,13 +20,17 @@ namespace {
 constexpr std::string_view kLogoutCommands = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 
 /// A connect() under way in the background (interrupted by a signal, or on a
-/// non-blocking socket): waits for its end within the deadline.
-ConnectResult finish_connect(int fd, const Deadline& deadline) {
+/// non-blocking socket): waits for its end within the deadline, in slices
+/// with the tick's hook between them when there is one.
+ConnectResult finish_connect(int fd, const Deadline& deadline, WaitTick& tick) {
     for (;;) {
+        tick_if_due(tick);
+        bool cut = false;
         pollfd entry{fd, POLLOUT, 0};
-        int n = poll(&entry, 1, wait_within(deadline, -1));
+        int n = poll(&entry, 1, wait_until_tick(tick, wait_within(deadline, -1), cut));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ConnectResult::Failed;
+        if (n == 0 && cut) continue;
         if (n == 0) return ConnectResult::TimedOut;
         int error = 0;
         socklen_t length = sizeof error;
@@ -49,19 +53,21 @@ void raise_buffer_to_minimum(int fd, int which) {
     (void)setsockopt(fd, SOL_SOCKET, which, &wanted, sizeof wanted);
 }
 
-ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline& deadline) {
-    // With a time limit the attempt runs on a non-blocking socket, so that
-    // the wait for its end can be cut short.
+ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline& deadline,
+                             WaitTick& tick) {
+    // With a time limit, or a hook to run while it waits, the attempt runs on
+    // a non-blocking socket, so that the wait for its end can be cut.
+    bool non_blocking = deadline.set || tick.hook;
     int flags = fcntl(fd, F_GETFL);
-    if (deadline.set && (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+    if (non_blocking && (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
         return ConnectResult::Failed;
     }
     ConnectResult result = ConnectResult::Connected;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
-        result = errno == EINTR || errno == EINPROGRESS ? finish_connect(fd, deadline)
+        result = errno == EINTR || errno == EINPROGRESS ? finish_connect(fd, deadline, tick)
                                                         : ConnectResult::Failed;
     }
-    if (deadline.set && fcntl(fd, F_SETFL, flags) != 0) return ConnectResult::Failed;
+    if (non_blocking && fcntl(fd, F_SETFL, flags) != 0) return ConnectResult::Failed;
     return result;
 }
 }  // namespace
@@ -102,7 +108,7 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
         close(fd);
         return refuse(connection, log, "Failed to reuse address");
     }
-    ConnectResult connected = connect_socket(fd, address, deadline);
+    ConnectResult connected = connect_socket(fd, address, deadline, connection.tick);
     if (connected != ConnectResult::Connected) {
         close(fd);
         if (connected == ConnectResult::Failed) return refuse(connection, log, "Connect failure");
@@ -142,8 +148,8 @@ namespace {
 /// of the connection or the deadline.
 void drain(Connection& connection, int drain_ms, const Deadline& deadline) {
     std::vector<char>& buffer = connection.exchange_buffer;
-    while (wait_readable(connection.socket, wait_within(deadline, drain_ms)) ==
-           Readiness::Readable) {
+    while (wait_readable_ticking(connection.socket, wait_within(deadline, drain_ms),
+                                 connection.tick) == Readiness::Readable) {
         Received got = receive_some(connection.socket, buffer.data(),
                                     std::min(buffer.size(), kMaxRead));
         if (got.status != ReceiveStatus::Data) break;

@@ -11,6 +11,7 @@
 #include "output/log_stream.h"
 #include "telnet/deadline.h"
 #include "telnet/telnet_state.h"
+#include "telnet/wait_tick.h"
 
 inline constexpr std::uint16_t kTelnetPort = 23;
 inline constexpr std::size_t kExchangeBufferSize = 65536;
@@ -31,6 +32,7 @@ struct Connection {
     std::uint16_t port = 0;
     std::string failure;                  ///< why the last attempt failed, as the log said it
     std::uint64_t bytes_received = 0;     ///< since the connection was made, telnet included
+    WaitTick tick;                        ///< run while a connect or a read waits; none by default
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the

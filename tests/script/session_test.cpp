@@ -167,6 +167,17 @@ TEST_F(TimeLimit, ConnectionAttempt) {
     EXPECT_EQ(state.record.totals.connect_failures, 1);
 }
 
+TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
+    FullListener listener;
+    if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
+    int ticks = 0;
+    state.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
+                             std::chrono::milliseconds(50)};
+    ScriptRun run = run_lines(state, {"HOST=" + listener.host_text()});
+    EXPECT_NE(run.output.find("Time limit of 0.3 s reached connecting to"), std::string::npos);
+    EXPECT_GE(ticks, 5);
+}
+
 TEST_F(TimeLimit, LoginPromptThatNeverComes) {
     FakeHost host({{pause_ms(1500)}});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "ls"});
