@@ -112,8 +112,13 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
         case HostPlan::Form::Ipv4:
         case HostPlan::Form::Ipv6: {
             bool v4 = plan.form == HostPlan::Form::Ipv4;
+            std::string zone = plan.zone.empty() ? "" : ", zone " + shown(plan.zone);
             check.summary = std::string("HOST: ") + (v4 ? "IPv4" : "IPv6") + " address " +
-                            plan.address + ", port " + port;
+                            plan.address + zone + ", port " + port;
+            if (!plan.zone.empty()) {
+                check.notes.push_back("the zone must name an interface of the machine that runs "
+                                      "the script (the run writes \"Connect failure\" otherwise)");
+            }
             std::string_view written = host.substr(0, host.find(':'));
             if (v4 && written != plan.address) {
                 check.notes.push_back(shown(written) + " is read as " + plan.address);
@@ -134,7 +139,10 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
         // The value is not shown: without "/" it may be all password.
         check.verdict = CheckVerdict::Refused;
         check.summary = "LOGIN without \"/\" between user name and password";
-        if (!progress.connected) check.notes.push_back("no connection is open here: the run ignores it");
+        if (!progress.connected) {
+            check.notes.push_back(
+                "no connection is open here: the run writes nothing, but --strict counts it");
+        }
         return;
     }
     check.verdict = CheckVerdict::Login;
@@ -156,6 +164,20 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
     progress.logged_in = true;
 }
 
+/// What the run does with the directory part, as the run decides it:
+/// "directory \"logs\" created when missing"; empty when there is none.
+std::string directory_step_text(const LogFilePlan& plan) {
+    std::string directory = "directory " + shown(plan.directory);
+    switch (log_directory_step(plan)) {
+        case LogDirectoryStep::None: return {};
+        case LogDirectoryStep::NeverCreated: return directory + " never created";
+        case LogDirectoryStep::CreatedWhenMissing: return directory + " created when missing";
+        case LogDirectoryStep::Unusable:
+            return directory + " cannot be created (the run writes \"Unable to create directory\")";
+    }
+    return {};
+}
+
 void check_log_file(LineCheck& check, std::string_view line) {
     LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
     warn_about_keyword(check, line, "LOGFILE");
@@ -164,18 +186,19 @@ void check_log_file(LineCheck& check, std::string_view line) {
         check.summary = "LOGFILE: none, output goes to standard output";
         return;
     }
+    std::string directory = directory_step_text(plan);
     if (!plan.names_file) {
         check.verdict = CheckVerdict::Refused;
         check.summary = "LOGFILE " + shown(plan.path) + " names no file (the run writes " +
                         "\"Unable to open file\" and keeps standard output)";
+        // The run still takes the directory step first.
+        if (!directory.empty()) check.summary += ", " + directory;
         return;
     }
     check.verdict = CheckVerdict::LogFile;
     check.summary = "LOGFILE: " + shown(plan.path);
     if (plan.file != plan.path) check.summary += ", file " + shown(plan.file);
-    if (plan.directory.empty()) return;
-    check.summary += ", directory " + shown(plan.directory);
-    check.summary += plan.create_directory ? " created when missing" : " never created";
+    if (!directory.empty()) check.summary += ", " + directory;
 }
 
 void check_end_session(LineCheck& check, const CheckProgress& progress, std::string_view line,

@@ -18,6 +18,9 @@
 
 namespace {
 constexpr std::string_view kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
+constexpr std::string_view kNoScript = "No script file parameter.\n";
+/// After a refused option: the usage as --help shows it with options.
+constexpr std::string_view kOptionUsage = "Usage: ostrel [OPTION]... scriptfile\n";
 
 /// A log file opened while standard output is closed must not take its
 /// descriptor, so the three standard descriptors are always open.
@@ -62,7 +65,8 @@ int run_script(int argc, char** argv) {
         case CommandLine::Version: log_write(standard_output, version_text()); return 0;
         case CommandLine::Refused:
             log_format(standard_output, "ostrel: %s\n", {command_line.problem});
-            log_write(standard_output, kUsage);
+            if (!command_line.script_named) log_write(standard_output, kNoScript);
+            log_write(standard_output, kOptionUsage);
             return 1;
         case CommandLine::Usage: log_write(standard_output, kUsage); return 1;
         case CommandLine::Run: break;
@@ -100,6 +104,7 @@ int run_script(int argc, char** argv) {
         state.log.hook_context = &state.progress.writer;
         record_messages_like(state.record, state.log);
         state.progress.shown.script_lines = static_cast<int>(count_script_lines(name));
+        redraw_progress_while_waiting(state);
     }
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
     state.settings.until_prompt = options.until_prompt;

@@ -7,20 +7,14 @@
 #include <string_view>
 
 namespace {
-ParsedCommandLine refused(std::string problem) {
-    ParsedCommandLine parsed;
-    parsed.action = CommandLine::Refused;
-    parsed.problem = std::move(problem);
-    return parsed;
-}
+constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
 
 /// A whole number of seconds from kMinTimeoutSeconds to a week.
 bool parse_seconds(std::string_view text, int& seconds) {
-    constexpr int kMaxSeconds = 7 * 24 * 3600;
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-    if (value < kMinTimeoutSeconds || value > kMaxSeconds) return false;
+    if (value < kMinTimeoutSeconds || value > kMaxTimeoutSeconds) return false;
     seconds = value;
     return true;
 }
@@ -37,6 +31,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return parsed;
     }
     RunOptions& options = parsed.options;
+    // The first refusal is kept; the rest is read on only to tell whether a
+    // script was named.
+    std::string problem;
+    auto refuse = [&problem](std::string why) {
+        if (problem.empty()) problem = std::move(why);
+    };
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -55,10 +55,14 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         }
         bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer";
         if (takes_value && !has_value) {
-            if (i + 1 >= args.size()) return refused(std::string(name) + " needs a value");
+            if (i + 1 >= args.size()) {
+                refuse(std::string(name) + " needs a value");
+                continue;
+            }
             value = args[++i];
         } else if (!takes_value && has_value) {
-            return refused(std::string(name) + " takes no value");
+            refuse(std::string(name) + " takes no value");
+            continue;
         }
         if (name == "--check") {
             options.check_only = true;
@@ -72,25 +76,31 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             options.strip_pager = true;
         } else if (name == "--timeout") {
             if (!parse_seconds(value, options.timeout_s)) {
-                return refused("--timeout takes a whole number of seconds, at least " +
-                               std::to_string(kMinTimeoutSeconds) + ": \"" + std::string(value) +
-                               "\"");
+                refuse("--timeout takes a whole number of seconds from " +
+                       std::to_string(kMinTimeoutSeconds) + " to " +
+                       std::to_string(kMaxTimeoutSeconds) + ": \"" + std::string(value) + "\"");
             }
         } else if (name == "--report") {
-            if (value.empty()) return refused("--report needs a file name");
+            if (value.empty()) refuse("--report needs a file name");
             options.report_path = value;
         } else if (name == "--pager-answer") {
             if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
                 options.pager_answer = *mode;
             } else {
-                return refused("--pager-answer takes \"return\" or \"space\": \"" +
-                               std::string(value) + "\"");
+                refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
+                       "\"");
             }
         } else if (name == "--help" || name == "--version") {
-            return parsed;   // only alone
+            if (problem.empty()) return parsed;   // only alone
         } else {
-            return refused("unknown option \"" + std::string(arg) + "\"");
+            refuse("unknown option \"" + std::string(arg) + "\"");
         }
+    }
+    if (!problem.empty()) {
+        parsed.action = CommandLine::Refused;
+        parsed.problem = std::move(problem);
+        parsed.script_named = i < args.size();
+        return parsed;
     }
     if (args.size() - i != 1) return parsed;   // no script, or more than one
     options.script = args[i];

@@ -29,7 +29,8 @@ enum class CommandLine {
 struct ParsedCommandLine {
     CommandLine action = CommandLine::Usage;
     RunOptions options;
-    std::string problem;
+    std::string problem;        ///< Refused: the first option that is wrong, and why
+    bool script_named = false;  ///< Refused: something stood where the script's name goes
 };
 
 /// The shortest limit --timeout takes: a login reply and a command's output

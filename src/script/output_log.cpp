@@ -25,9 +25,10 @@ std::string file_system_path(std::string_view path) {
 
 /// Creates the one missing level of the log's directory.
 void make_log_directory(const LogFilePlan& plan, LogStream& log) {
-    if (!plan.create_directory) return;
+    LogDirectoryStep step = log_directory_step(plan);
+    if (step != LogDirectoryStep::CreatedWhenMissing && step != LogDirectoryStep::Unusable) return;
     std::string dir = file_system_path(plan.directory);
-    if (dir.find('\0') != std::string::npos ||
+    if (step == LogDirectoryStep::Unusable ||
         (!is_directory(dir) && mkdir(dir.c_str(), 0777) != 0)) {
         log_format(log, "Unable to create directory %s\n", {plan.directory});
     }
@@ -49,10 +50,17 @@ LogFilePlan plan_log_file(std::string_view value) {
     plan.file = file_system_path(value);
     std::size_t separator = value.find_last_of("\\/");
     if (separator != std::string_view::npos) plan.directory = value.substr(0, separator);
-    plan.create_directory = !plan.directory.empty() && plan.directory.back() != ':';
     plan.names_file = !value.empty() && value.find('\0') == std::string_view::npos &&
                       separator != value.size() - 1;
     return plan;
+}
+
+LogDirectoryStep log_directory_step(const LogFilePlan& plan) {
+    if (plan.directory.empty()) return LogDirectoryStep::None;
+    if (plan.directory.back() == ':') return LogDirectoryStep::NeverCreated;
+    // A NUL would make the file system see a different name.
+    if (plan.directory.find('\0') != std::string::npos) return LogDirectoryStep::Unusable;
+    return LogDirectoryStep::CreatedWhenMissing;
 }
 
 void switch_log(SessionState& state, std::string_view line) {

@@ -90,6 +90,15 @@ void note_progress(SessionState& state, ProgressStep step, int command_number) {
     show_progress(progress.writer, shown, now);
 }
 
+void redraw_progress_while_waiting(SessionState& state) {
+    if (!state.progress.writer.active) return;
+    state.connection.tick.hook = [](void* context) {
+        SessionState& session = *static_cast<SessionState*>(context);
+        note_progress(session, session.progress.shown.step, session.progress.shown.command_number);
+    };
+    state.connection.tick.context = &state;
+}
+
 bool connect_session(SessionState& state) {
     note_progress(state, ProgressStep::Connecting);
     record_session_start(state.record, state.host, state.host_line, state.log);
@@ -150,16 +159,18 @@ void handle_host_line(SessionState& state, std::string_view line) {
 }
 
 void handle_login_line(SessionState& state, std::string_view line) {
-    if (state.stage == SessionStage::Idle) return;
     // The password lives only as long as this login.
     std::string user;
     std::string password;
     if (!split_login(trimmed(value_of(line)), user, password)) {
-        log_write(state.log, kNoSlash);
+        // A fault of the script wherever it stands, for --strict; an idle
+        // session writes nothing, as for every LOGIN line.
+        if (state.stage != SessionStage::Idle) log_write(state.log, kNoSlash);
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LoginWithoutSlash, {}});
         return;
     }
+    if (state.stage == SessionStage::Idle) return;
     if (state.stage == SessionStage::LoggedIn) {
         end_session(state, "");
         if (!connect_session(state)) return;
@@ -192,7 +203,9 @@ void handle_command_line(SessionState& state, std::string_view line) {
     log_format(state.log, "Unable to process %s\n", {command});
     if (result == CommandResult::TimedOut) {
         // The host is still busy with the command: later commands would only
-        // be typed into its output, so the session ends here, without logout.
+        // be typed into its output, so the session ends here, without logout,
+        // and the command is interrupted first.
+        interrupt_command(state.connection, state.settings.drain_ms);
         close_connection(state.connection, state.log);
         state.stage = SessionStage::Idle;
         end_session_record(state);

@@ -68,6 +68,11 @@ struct SessionState {
 /// Moves the progress line to `step` (and the current line and host).
 void note_progress(SessionState& state, ProgressStep step, int command_number = 0);
 
+/// While the progress line is shown, the connection redraws it at least once a
+/// second during every wait for the host, so its clock and host stay current.
+/// `state` must stay where it is from then on.
+void redraw_progress_while_waiting(SessionState& state);
+
 /// Idle -> Connected to `state.host`; on failure writes "Unable to connect
 /// to %s" and stays Idle.
 [[nodiscard]] bool connect_session(SessionState& state);

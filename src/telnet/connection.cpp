@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -14,18 +15,23 @@
 #include "telnet/host_address.h"
 #include "telnet/outgoing.h"
 #include "telnet/socket_io.h"
+#include "telnet/telnet_codes.h"
 
 namespace {
 constexpr std::string_view kLogoutCommands = "\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 
 /// A connect() under way in the background (interrupted by a signal, or on a
-/// non-blocking socket): waits for its end within the deadline.
-ConnectResult finish_connect(int fd, const Deadline& deadline) {
+/// non-blocking socket): waits for its end within the deadline, in slices
+/// with the tick's hook between them when there is one.
+ConnectResult finish_connect(int fd, const Deadline& deadline, WaitTick& tick) {
     for (;;) {
+        tick_if_due(tick);
+        bool cut = false;
         pollfd entry{fd, POLLOUT, 0};
-        int n = poll(&entry, 1, wait_within(deadline, -1));
+        int n = poll(&entry, 1, wait_until_tick(tick, wait_within(deadline, -1), cut));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ConnectResult::Failed;
+        if (n == 0 && cut) continue;
         if (n == 0) return ConnectResult::TimedOut;
         int error = 0;
         socklen_t length = sizeof error;
@@ -48,19 +54,21 @@ void raise_buffer_to_minimum(int fd, int which) {
     (void)setsockopt(fd, SOL_SOCKET, which, &wanted, sizeof wanted);
 }
 
-ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline& deadline) {
-    // With a time limit the attempt runs on a non-blocking socket, so that
-    // the wait for its end can be cut short.
+ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline& deadline,
+                             WaitTick& tick) {
+    // With a time limit, or a hook to run while it waits, the attempt runs on
+    // a non-blocking socket, so that the wait for its end can be cut.
+    bool non_blocking = deadline.set || tick.hook;
     int flags = fcntl(fd, F_GETFL);
-    if (deadline.set && (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+    if (non_blocking && (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
         return ConnectResult::Failed;
     }
     ConnectResult result = ConnectResult::Connected;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
-        result = errno == EINTR || errno == EINPROGRESS ? finish_connect(fd, deadline)
+        result = errno == EINTR || errno == EINPROGRESS ? finish_connect(fd, deadline, tick)
                                                         : ConnectResult::Failed;
     }
-    if (deadline.set && fcntl(fd, F_SETFL, flags) != 0) return ConnectResult::Failed;
+    if (non_blocking && fcntl(fd, F_SETFL, flags) != 0) return ConnectResult::Failed;
     return result;
 }
 }  // namespace
@@ -101,13 +109,18 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
         close(fd);
         return refuse(connection, log, "Failed to reuse address");
     }
-    ConnectResult connected = connect_socket(fd, address, deadline);
+    ConnectResult connected = connect_socket(fd, address, deadline, connection.tick);
     if (connected != ConnectResult::Connected) {
         close(fd);
         if (connected == ConnectResult::Failed) return refuse(connection, log, "Connect failure");
         connection.failure = "time limit reached";
         return connected;
     }
+    // The option replies, the user name and the password are small sends in a
+    // row: with Nagle's algorithm the kernel would hold each one back until the
+    // host acknowledged the one before, which a host delays by up to 40 ms.
+    // A refusal leaves the connection working, only slower.
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     raise_buffer_to_minimum(fd, SO_RCVBUF);
     raise_buffer_to_minimum(fd, SO_SNDBUF);
     // A host that stops reading must not hold a send for ever: a send that
@@ -132,6 +145,20 @@ bool send_or_report(int socket, std::string_view text, LogStream& log) {
     return false;
 }
 
+namespace {
+/// Reads and drops what the host sends until `drain_ms` of silence, the end
+/// of the connection or the deadline.
+void drain(Connection& connection, int drain_ms, const Deadline& deadline) {
+    std::vector<char>& buffer = connection.exchange_buffer;
+    while (wait_readable_ticking(connection.socket, wait_within(deadline, drain_ms),
+                                 connection.tick) == Readiness::Readable) {
+        Received got = receive_some(connection.socket, buffer.data(),
+                                    std::min(buffer.size(), kMaxRead));
+        if (got.status != ReceiveStatus::Data) break;
+    }
+}
+}  // namespace
+
 void log_out(Connection& connection, std::string_view prefix, int drain_ms,
              const Deadline& deadline) {
     std::string text = telnet_data(prefix);
@@ -139,11 +166,15 @@ void log_out(Connection& connection, std::string_view prefix, int drain_ms,
     // A failed send is ignored on purpose: the drain below ends at once on a
     // dead connection, and the close follows either way.
     (void)send_all(connection.socket, text);
-    std::vector<char>& buffer = connection.exchange_buffer;
-    while (wait_readable(connection.socket, wait_within(deadline, drain_ms)) ==
-           Readiness::Readable) {
-        Received got = receive_some(connection.socket, buffer.data(),
-                                    std::min(buffer.size(), kMaxRead));
-        if (got.status != ReceiveStatus::Data) break;
-    }
+    drain(connection, drain_ms, deadline);
+}
+
+void interrupt_command(Connection& connection, int settle_ms) {
+    // Interrupt Process for a host that acts on telnet commands, Ctrl-C for
+    // one that passes the bytes on to the terminal.
+    const char interrupt[] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kIp),
+                              '\x03'};
+    // Best effort, as logging out is: the close follows either way.
+    (void)send_all(connection.socket, std::string_view(interrupt, sizeof interrupt));
+    drain(connection, settle_ms, deadline_after(settle_ms));
 }

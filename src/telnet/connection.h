@@ -11,6 +11,7 @@
 #include "output/log_stream.h"
 #include "telnet/deadline.h"
 #include "telnet/telnet_state.h"
+#include "telnet/wait_tick.h"
 
 inline constexpr std::uint16_t kTelnetPort = 23;
 inline constexpr std::size_t kExchangeBufferSize = 65536;
@@ -38,6 +39,7 @@ struct Connection {
     std::string failure;                  ///< why the last attempt failed, as the log said it
     std::uint64_t bytes_received = 0;     ///< since the connection was made, telnet included
     bool host_closed = false;             ///< a read found the host's end of it closed
+    WaitTick tick;                        ///< run while a connect or a read waits; none by default
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the
@@ -47,7 +49,8 @@ void net_startup();
 enum class ConnectResult { Connected, Failed, TimedOut };
 
 /// Connects to `host` ("name", "name:port", "a.b.c.d:port", "[v6]:port" or a
-/// bare IPv6 literal; `port` when the text names none), with fresh telnet
+/// bare IPv6 literal, which may carry a zone, "%eth0"; `port` when the text
+/// names none), with fresh telnet
 /// state. Failed: after writing why ("Unknown host", "Connect failure" ...).
 /// TimedOut: the attempt did not end before the deadline; nothing written.
 [[nodiscard]] ConnectResult open_connection(Connection& connection, std::string_view host,
@@ -64,3 +67,12 @@ void close_connection(Connection& connection, LogStream& log);
 /// at the deadline.
 void log_out(Connection& connection, std::string_view prefix, int drain_ms = kDrainMs,
              const Deadline& deadline = {});
+
+/// Sends telnet's Interrupt Process and a Ctrl-C, to stop a command that is
+/// still running on the host, then reads and drops what the host sends until
+/// `settle_ms` of silence, at most `settle_ms` in all. For a connection whose
+/// command is cut short, before its close: the close alone leaves a command
+/// that survives the hangup of its terminal running on the host, and a host
+/// that ends its session at once on the close (busybox telnetd) drops an
+/// interrupt it has not yet passed to the terminal.
+void interrupt_command(Connection& connection, int settle_ms = kDrainMs);

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <string>
@@ -37,12 +38,43 @@ bool ipv4_text(std::string_view text, std::string& written) {
     return true;
 }
 
-bool ipv6_text(std::string_view text, std::string& written) {
+/// An interface name or number after "%": no blank, no ":" (a port after a
+/// bare IPv6 address), no second "%".
+bool is_zone(std::string_view zone) {
+    return !zone.empty() && zone.size() < IF_NAMESIZE &&
+           zone.find_first_of(" \t:%") == std::string_view::npos;
+}
+
+/// An IPv6 literal with an optional zone ("fe80::1%eth0", "fe80::1%2"):
+/// the address in its usual written form, and the zone as written.
+bool ipv6_text(std::string_view text, std::string& written, std::string& zone) {
+    std::size_t percent = text.find('%');
+    if (percent != std::string_view::npos) {
+        if (!is_zone(text.substr(percent + 1))) return false;
+        zone = text.substr(percent + 1);
+        text = text.substr(0, percent);
+    }
     in6_addr address{};
     if (inet_pton(AF_INET6, std::string(text).c_str(), &address) != 1) return false;
     char buffer[INET6_ADDRSTRLEN];
     written = inet_ntop(AF_INET6, &address, buffer, sizeof buffer);
     return true;
+}
+
+/// The zone's scope id by getaddrinfo, which knows interface names and
+/// numbers; false when this machine has no such interface.
+bool scoped_ipv6(const HostPlan& plan, sockaddr_in6& out) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    std::string text = plan.address + "%" + plan.zone;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    bool usable = found->ai_addrlen == sizeof out;
+    if (usable) std::memcpy(&out, found->ai_addr, sizeof out);
+    freeaddrinfo(found);
+    return usable;
 }
 
 bool resolve(const std::string& name, int family, std::uint16_t port, HostAddress& out) {
@@ -78,13 +110,15 @@ HostPlan plan_host(std::string_view host, std::uint16_t default_port) {
             return unusable("after \"]\" comes no \":port\" with a port from 1 to 65535");
         }
         std::string_view inside = host.substr(1, close - 1);
-        if (!ipv6_text(inside, plan.address)) return unusable(quoted(inside) + " is no IPv6 address");
+        if (!ipv6_text(inside, plan.address, plan.zone)) {
+            return unusable(quoted(inside) + " is no IPv6 address");
+        }
         plan.form = HostPlan::Form::Ipv6;
         return plan;
     }
     std::size_t colon = host.find(':');
     if (colon != std::string_view::npos && host.find(':', colon + 1) != std::string_view::npos) {
-        if (!ipv6_text(host, plan.address)) {
+        if (!ipv6_text(host, plan.address, plan.zone)) {
             return unusable("with more than one \":\" it must be an IPv6 address, and is not");
         }
         plan.form = HostPlan::Form::Ipv6;
@@ -123,6 +157,7 @@ AddressLookup find_host_address(std::string_view host, std::uint16_t default_por
         }
         case HostPlan::Form::Ipv6: {
             sockaddr_in6 ipv6{};
+            if (!plan.zone.empty() && !scoped_ipv6(plan, ipv6)) return AddressLookup::Unconvertible;
             ipv6.sin6_family = AF_INET6;
             ipv6.sin6_port = htons(plan.port);
             inet_pton(AF_INET6, plan.address.c_str(), &ipv6.sin6_addr);
@@ -148,5 +183,12 @@ std::string address_text(const HostAddress& address, std::uint16_t& port) {
     }
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.address);
     port = ntohs(v6->sin6_port);
-    return inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer) ? buffer : "";
+    std::string text = inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer) ? buffer : "";
+    if (v6->sin6_scope_id != 0 && !text.empty()) {
+        char name[IF_NAMESIZE] = {};
+        text += "%";
+        text += if_indextoname(v6->sin6_scope_id, name) ? std::string(name)
+                                                         : std::to_string(v6->sin6_scope_id);
+    }
+    return text;
 }

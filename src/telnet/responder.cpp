@@ -54,8 +54,14 @@ HostText read_host_text(Connection& connection, int wait_ms) {
     Received got{ReceiveStatus::NothingWaiting};
     if (wait_ms >= 0) got = receive_waiting(connection.socket, buffer.data(), size);
     if (got.status == ReceiveStatus::NothingWaiting) {
-        if (wait_ms >= 0 && wait_readable(connection.socket, wait_ms) != Readiness::Readable) {
+        if (wait_ms >= 0 &&
+            wait_readable_ticking(connection.socket, wait_ms, connection.tick) != Readiness::Readable) {
             return {HostRead::Silent, {}, {}};
+        }
+        // A wait without limit is the blocking receive itself, unless a hook
+        // must run meanwhile; a failed wait is left to the receive to report.
+        if (wait_ms < 0 && connection.tick.hook) {
+            (void)wait_readable_ticking(connection.socket, -1, connection.tick);
         }
         got = receive_some(connection.socket, buffer.data(), size);
     }

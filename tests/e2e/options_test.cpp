@@ -65,6 +65,29 @@ TEST(Options, WrongArgumentsKeepTheUsageMessage) {
     }
 }
 
+TEST(Options, RefusedOptionIsToldWithTheUsage) {
+    TempDir dir;
+    write_file(dir.file("a.scr"), "LOGFILE=out.log\n");
+    const std::string usage = "Usage: ostrel [OPTION]... scriptfile\n";
+    struct Case { std::vector<std::string> args; std::string output; } cases[] = {
+        {{"--timeout", "700000", "a.scr"},
+         "ostrel: --timeout takes a whole number of seconds from 10 to 604800: \"700000\"\n" +
+             usage},
+        {{"--bogus", "a.scr"}, "ostrel: unknown option \"--bogus\"\n" + usage},
+        // Without a script the usage is said to want one.
+        {{"--timeout"}, "ostrel: --timeout needs a value\nNo script file parameter.\n" + usage},
+        {{"--timeout", "a.scr"},
+         "ostrel: --timeout takes a whole number of seconds from 10 to 604800: \"a.scr\"\n"
+         "No script file parameter.\n" + usage},
+    };
+    for (auto& c : cases) {
+        ChildEnd run = run_ostrel(c.args, dir.path().string());
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.log")));   // nothing ran
+}
+
 TEST(Options, CheckFindsTheScriptLikeTheRun) {
     TempDir dir;
     write_file(dir.file("daily.scr"), "ls\n");

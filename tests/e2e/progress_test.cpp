@@ -112,6 +112,23 @@ TEST(Progress, OnTheTerminalOnlyAndClearedAtTheEnd) {
     }
 }
 
+// Drawn only on events, the line would stand still through a long wait,
+// with the clock of its last event.
+TEST(Progress, ClockGoesOnWhileTheHostIsSilent) {
+    Dialogue d{pause_ms(2500)};
+    Dialogue login = quick_login();
+    d.insert(d.end(), login.begin(), login.end());
+    FakeHost host({d});
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=" + host.host_text() + "\nLOGIN=u/p\nshow version\n");
+    TerminalRun run = run_on_terminal(dir, {"--until-prompt", "t.scr"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.terminal.find("logging in  0:01"), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("logging in  0:02"), std::string::npos) << run.terminal;
+    EXPECT_EQ(read_file(dir.file("stdout.out")), "\r\nhost$ v1\r\nhost$ \n");
+    host.received();
+}
+
 // A script read from a pipe can be read only once: the line count of the
 // progress line must not take its lines.
 TEST(Progress, ScriptFromAPipeStillRuns) {

@@ -45,6 +45,7 @@ TEST(Strict, StatusTwoForEachKindOfFailure) {
            hangup()}},
          "HOST\nLOGIN=u/p\na\nb\n", 2},
         {"LOGIN without a slash", {{}}, "HOST\nLOGIN=nopassword\n", 2},
+        {"LOGIN without a slash, not connected", {}, "LOGIN=nopassword\n", 2},
         {"over-long line", {}, std::string(300, 'x') + "\n", 2},
         {"log file not opened", {}, "LOGFILE=no/such/dir/x.log\n", 2},
         {"log file not written", {}, "LOGFILE=/dev/full\n", 2},

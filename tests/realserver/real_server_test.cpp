@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <thread>
+#include <csignal>
+#include <sys/types.h>
 
 #include "real_server.h"
 #include "support/child_process.h"
@@ -235,6 +241,61 @@ TEST_P(RealServerTest, UntilPromptNeverShiftsACommand) {
         ASSERT_EQ(first_difference(terminal_lines(run.output), expected.ended()), "")
             << "run " << i << ": " << testing::PrintToString(run.output);
     }
+}
+
+struct Process {
+    pid_t pid;
+    std::string name;
+};
+
+/// The processes whose session is `session` (field 6 of /proc/PID/stat).
+std::vector<Process> processes_of_session(pid_t session) {
+    std::vector<Process> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string stat = read_file((entry.path() / "stat").string());
+        std::size_t name_start = stat.find('(');
+        std::size_t name_end = stat.rfind(')');   // the command name may hold blanks
+        if (name_start == std::string::npos || name_end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::string state;
+        pid_t parent = 0, group = 0, sid = 0;
+        if (!(fields >> state >> parent >> group >> sid) || sid != session) continue;
+        found.push_back({static_cast<pid_t>(std::stol(stat)),
+                         stat.substr(name_start + 1, name_end - name_start - 1)});
+    }
+    return found;
+}
+
+std::string names_of(const std::vector<Process>& processes) {
+    std::string names;
+    for (const Process& p : processes) names += " " + std::to_string(p.pid) + " " + p.name;
+    return names;
+}
+
+TEST_P(RealServerTest, CommandCutByTheTimeLimitIsInterrupted) {
+    // A command that outlives the hangup of its terminal (it ignores SIGHUP,
+    // as one started under nohup does, and its output keeps the command from
+    // ending by silence) runs on for ever once the connection is gone, unless
+    // it was interrupted. The shell is the login program's process, which
+    // leads the session of the pty: all the command started belongs to it.
+    ChildEnd run = run_job(dir_, login_lines(*server_) +
+                                     "echo $$ > shell.pid\n"
+                                     "trap '' HUP; while :; do echo busy; sleep 1; done\n"
+                                     "echo never reached\n",
+                           {"--until-prompt", "--timeout", "10"});
+    expect_ran_to_its_end(run);
+    EXPECT_NE(run.output.find("Time limit of 10 s reached waiting for the output of"),
+              std::string::npos) << run.output;
+    std::string shell = read_file(dir_.file("shell.pid"));
+    ASSERT_TRUE(all_digits(shell.substr(0, shell.find('\n')))) << shell;
+    pid_t session = std::stoi(shell);
+    std::vector<Process> left = processes_of_session(session);
+    for (int i = 0; i < 50 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        left = processes_of_session(session);
+    }
+    EXPECT_EQ(names_of(left), "") << "the command still runs on the host";
+    for (const Process& p : left) kill(p.pid, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerTest,

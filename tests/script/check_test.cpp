@@ -1,9 +1,11 @@
 #include <arpa/inet.h>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
 #include "script/check.h"
+#include "script/output_log.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 #include "support/test_files.h"
@@ -58,6 +60,9 @@ TEST(CheckLine, TakesEachLineAsTheRunDoes) {
          "\"127.1\" is read as 127.0.0.1"},
         {"HOST=[2001:db8::1]:2323", V::Host, "HOST: IPv6 address 2001:db8::1, port 2323", "",
          ""},
+        {"HOST=[fe80::1%eth0]:2323", V::Host,
+         "HOST: IPv6 address fe80::1, zone \"eth0\", port 2323", "",
+         "the zone must name an interface of the machine that runs the script"},
         {"set hostname=core", V::Host, "HOST: name \"core\", port 23",
          "taken as a HOST line", ""},
         {"HOST=my host", V::Host, "HOST: name \"my host\", port 23", "holds a blank", ""},
@@ -141,6 +146,7 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
     struct Step { std::string line; std::string note; } steps[] = {
         {"ls", "skipped by the run: no session is logged in here"},
         {"LOGIN=u/p", "no connection is open here: the run ignores it"},
+        {"LOGIN=nobody", "no connection is open here: the run writes nothing, but --strict counts it"},
         {"HOST=127.0.0.1", ""},
         {"ls", "skipped by the run: no LOGIN after the last HOST"},
         {"LOGIN=nobody", ""},   // refused: still not logged in
@@ -170,6 +176,42 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
         } else {
             EXPECT_TRUE(any_holds(check.notes, step.note)) << all_of(check.notes);
         }
+    }
+}
+
+// The check says of each LOGFILE value what the run does with it: which
+// directory the run creates, and whether it opens the file.
+TEST(CheckLine, LogFileAsTheRunTakesIt) {
+    struct Case { std::string value, directory; } cases[] = {
+        {"logs\\a.log", "logs"},
+        {"made/", "made"},        // names no file, yet the run creates the directory
+        {"new\\", "new"},
+        {"C:\\x.log", ""},
+        {"plain.log", ""},
+    };
+    TempDir dir;
+    InDirectory here(dir.path());
+    std::filesystem::create_directory("C:");   // never created by the run; opened when there
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SessionState state;
+        std::string messages;
+        {
+            CapturedStdout out;
+            switch_log(state, "LOGFILE=" + c.value);
+            messages = out.text();
+        }
+        bool opened = log_is_file(state.log);
+        log_close(state.log);
+        bool made = !c.directory.empty() && std::filesystem::is_directory(c.directory);
+        CheckProgress progress;
+        LineCheck check = check_line(progress, ScriptRead::Line, "LOGFILE=" + c.value);
+        EXPECT_EQ(check.summary.find("directory \"" + c.directory + "\" created when missing") !=
+                      std::string::npos,
+                  made)
+            << check.summary;
+        EXPECT_EQ(check.verdict == CheckVerdict::Refused, !opened) << check.summary;
+        EXPECT_EQ(messages.find("Unable to open file") != std::string::npos, !opened) << messages;
     }
 }
 

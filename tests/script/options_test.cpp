@@ -8,6 +8,7 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         std::vector<std::string> args;
         CommandLine action;
         std::string script;
+        bool script_named = false;   ///< Refused: a script stands after the options
     } cases[] = {
         {{"run.scr"}, A::Run, "run.scr"},
         {{"--help"}, A::Help, ""},
@@ -20,17 +21,23 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         {{"--strict", "--", "--odd.scr"}, A::Run, "--odd.scr"},
         {{"--", "--help"}, A::Run, "--help"},
         {{"-"}, A::Run, "-"},
-        {{"--bogus", "a"}, A::Refused, ""},
-        {{"-x", "a"}, A::Refused, ""},
+        {{"--bogus", "a"}, A::Refused, "", true},
+        {{"-x", "a"}, A::Refused, "", true},
         {{"--timeout"}, A::Refused, ""},
-        {{"--timeout", "9", "a"}, A::Refused, ""},
-        {{"--timeout", "10s", "a"}, A::Refused, ""},
-        {{"--timeout", "-10", "a"}, A::Refused, ""},
-        {{"--timeout=", "a"}, A::Refused, ""},
-        {{"--timeout", "99999999999", "a"}, A::Refused, ""},
-        {{"--strict=yes", "a"}, A::Refused, ""},
-        {{"--report", "", "a"}, A::Refused, ""},
-        {{"--pager-answer", "tab", "a"}, A::Refused, ""},
+        {{"--timeout", "a"}, A::Refused, ""},          // the script taken for the value
+        {{"--timeout", "9"}, A::Refused, ""},
+        {{"--timeout", "9", "a"}, A::Refused, "", true},
+        {{"--timeout", "10s", "a"}, A::Refused, "", true},
+        {{"--timeout", "-10", "a"}, A::Refused, "", true},
+        {{"--timeout=", "a"}, A::Refused, "", true},
+        {{"--timeout", "604801", "a"}, A::Refused, "", true},
+        {{"--timeout", "99999999999", "a"}, A::Refused, "", true},
+        {{"--strict=yes", "a"}, A::Refused, "", true},
+        {{"--report", "", "a"}, A::Refused, "", true},
+        {{"--pager-answer", "tab", "a"}, A::Refused, "", true},
+        {{"--bogus", "--help", "a"}, A::Refused, "", true},
+        {{"--bogus", "--timeout", "30", "--", "a"}, A::Refused, "", true},
+        {{"--bogus", "--timeout"}, A::Refused, ""},
     };
     for (auto& c : cases) {
         std::string shown;
@@ -39,7 +46,19 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         EXPECT_EQ(parsed.action, c.action) << shown;
         EXPECT_EQ(parsed.options.script, c.script) << shown;
         EXPECT_EQ(parsed.problem.empty(), c.action != A::Refused) << shown << parsed.problem;
+        EXPECT_EQ(parsed.script_named, c.script_named) << shown;
     }
+}
+
+TEST(ParseCommandLine, TheFirstRefusalIsTold) {
+    struct Case { std::vector<std::string> args; std::string problem; } cases[] = {
+        {{"--timeout", "700000", "a"},
+         "--timeout takes a whole number of seconds from 10 to 604800: \"700000\""},
+        {{"--timeout", "9", "--bogus", "a"},
+         "--timeout takes a whole number of seconds from 10 to 604800: \"9\""},
+        {{"--bogus", "--timeout", "9", "a"}, "unknown option \"--bogus\""},
+    };
+    for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
 }
 
 TEST(ParseCommandLine, ValuesReachTheOptions) {

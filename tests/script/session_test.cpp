@@ -72,6 +72,14 @@ TEST_F(Session, LoginWithoutSlashIsRefusedWithoutEchoingIt) {
     EXPECT_EQ(host.received()[0], "");   // no login tried
 }
 
+TEST_F(Session, LoginWithoutSlashCountsAsAFailureWhereverItStands) {
+    // Not connected, the line writes nothing, as every LOGIN line there; it
+    // is still a fault of the script.
+    ScriptRun run = run_lines(state, {"LOGIN=secretword", "HOST=3dhost", "LOGIN=again"});
+    EXPECT_EQ(run.output, "Connect failure\nUnable to connect to 3dhost\n\n");
+    EXPECT_EQ(state.record.totals.other_failures, 2);
+}
+
 TEST_F(Session, CommandGoesOutWithLineEnd) {
     FakeHost host({{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
                     send("\r\nhost$ "), expect("show version\r\n"), send("v1.0\r\nhost$ "),
@@ -159,6 +167,17 @@ TEST_F(TimeLimit, ConnectionAttempt) {
     EXPECT_EQ(state.record.totals.connect_failures, 1);
 }
 
+TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
+    FullListener listener;
+    if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
+    int ticks = 0;
+    state.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
+                             std::chrono::milliseconds(50)};
+    ScriptRun run = run_lines(state, {"HOST=" + listener.host_text()});
+    EXPECT_NE(run.output.find("Time limit of 0.3 s reached connecting to"), std::string::npos);
+    EXPECT_GE(ticks, 5);
+}
+
 TEST_F(TimeLimit, LoginPromptThatNeverComes) {
     FakeHost host({{pause_ms(1500)}});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "ls"});
@@ -179,7 +198,9 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     ASSERT_GE(run.output.size(), expected_tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - expected_tail.size()), expected_tail);
     EXPECT_NE(run.output.find("host$ x"), std::string::npos);   // what came is kept
-    EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n");   // no "next", no logout text
+    // The command is interrupted (IAC IP, Ctrl-C) before the close; no
+    // "next", no logout text.
+    EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n\xff\xf4\x03");
     EXPECT_EQ(state.stage, SessionStage::Idle);
     EXPECT_EQ(state.record.totals.command_failures, 1);
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -73,20 +74,26 @@ Dialogue login_dialogue(std::string user, std::string password, std::string repl
 
 FakeHost::FakeHost(std::vector<Dialogue> dialogues, std::string address, std::uint16_t port)
     : dialogues_(std::move(dialogues)), address_(std::move(address)) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // An IPv6 address may carry a zone ("fe80::1%lo"), which getaddrinfo reads.
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address_.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return;
+    sockaddr_storage addr{};
+    std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
+    socklen_t length = found->ai_addrlen;
+    freeaddrinfo(found);
+    int fd = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    inet_pton(AF_INET, address_.c_str(), &addr.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 || listen(fd, 8) != 0) {
         close(fd);
         return;
     }
-    socklen_t length = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    port_ = ntohs(addr.sin_port);
+    port_ = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     listen_fd_ = fd;
     received_.resize(dialogues_.size());
     thread_ = std::thread([this] { serve(); });
@@ -97,7 +104,10 @@ FakeHost::~FakeHost() {
     if (listen_fd_ >= 0) close(listen_fd_);
 }
 
-std::string FakeHost::host_text() const { return address_ + ":" + std::to_string(port_); }
+std::string FakeHost::host_text() const {
+    bool ipv6 = address_.find(':') != std::string::npos;
+    return (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
+}
 
 std::vector<std::string> FakeHost::received() {
     if (!joined_ && thread_.joinable()) thread_.join();

@@ -50,7 +50,7 @@ public:
     /// False when the address could not be bound (port 23 without root).
     bool listening() const { return listen_fd_ >= 0; }
     std::uint16_t port() const { return port_; }
-    /// "address:port", as a HOST line names it.
+    /// "address:port" or "[v6address]:port", as a HOST line names it.
     std::string host_text() const;
 
     /// Waits for every dialogue to end; the bytes received on each connection.

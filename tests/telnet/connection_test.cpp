@@ -1,11 +1,14 @@
 #include <chrono>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "support/fake_host.h"
 #include "support/test_files.h"
 #include "telnet/connection.h"
+#include "telnet/login.h"
 
 TEST(OpenConnection, ConnectsAndReportsFailures) {
     FakeHost host({{send("hello")}});
@@ -24,6 +27,31 @@ TEST(OpenConnection, ConnectsAndReportsFailures) {
               ConnectResult::Failed);
     EXPECT_EQ(open_connection(connection, "3dhost", 23, log), ConnectResult::Failed);
     EXPECT_EQ(out.text(), "Connect failure\nConnect failure\n");
+}
+
+TEST(OpenConnection, SendsEachPieceAtOnce) {
+    // The option replies, the user name and the password go out as small sends
+    // in a row; Nagle's algorithm would hold each back for the host's
+    // acknowledgement of the one before.
+    FakeHost host({{send("\xff\xfd\x18\xff\xfb\x01\xff\xfb\x03login: "), expect("u\r\n"),
+                    send("Password: "), expect("p\r\n"), send("\r\nhost$ "), half_close()}});
+    LogStream log;
+    Connection connection;
+    ASSERT_EQ(open_connection(connection, host.host_text(), 23, log), ConnectResult::Connected);
+    LoginResult login;
+    {
+        CapturedStdout out;   // the prompt
+        std::string prompt;
+        login = log_in(connection, "u", "p", prompt, log);
+    }
+    EXPECT_EQ(login, LoginResult::LoggedIn);
+    int nodelay = 0;
+    socklen_t length = sizeof nodelay;
+    EXPECT_EQ(getsockopt(connection.socket, IPPROTO_TCP, TCP_NODELAY, &nodelay, &length), 0);
+    EXPECT_NE(nodelay, 0);
+    close_connection(connection, log);
+    EXPECT_EQ(host.received()[0], "\xff\xf1\xff\xfc\x18\xff\xfd\x01\xff\xfd\x03u\r\np\r\n");
+    EXPECT_EQ(host.failure(), "");
 }
 
 class LogOut : public ::testing::Test {
@@ -55,4 +83,23 @@ TEST_F(LogOut, DrainEndsAfterSilenceAndDropsWhatCame) {
     EXPECT_EQ(received, kLogout);          // the request in the drain is not answered
     EXPECT_GE(seconds, 0.3);
     EXPECT_EQ(out.text(), "");
+}
+
+TEST(InterruptCommand, SendsInterruptProcessAndCtrlCThenDrainsAWhile) {
+    // A host whose command goes on sending after the interrupt: the drain
+    // ends at its limit all the same.
+    Dialogue dialogue{expect("\xff\xf4\x03")};
+    for (int i = 0; i < 60; ++i) {
+        dialogue.push_back(send("busy\r\n"));
+        dialogue.push_back(pause_ms(50));
+    }
+    FakeHost host({dialogue});
+    Connection connection;
+    connection.socket = connect_loopback(host.port());
+    auto start = std::chrono::steady_clock::now();
+    interrupt_command(connection, 200);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(connection.socket);
+    EXPECT_LT(seconds, 2.0);   // the host sends for 3 s
+    EXPECT_EQ(host.received()[0], "\xff\xf4\x03");
 }

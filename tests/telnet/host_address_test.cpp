@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
 
 #include "telnet/host_address.h"
@@ -18,8 +19,11 @@ std::string describe(const HostAddress& a) {
     }
     auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a.address);
     inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "] " + std::to_string(ntohs(v6->sin6_port));
+    std::string scope = v6->sin6_scope_id ? "%" + std::to_string(v6->sin6_scope_id) : "";
+    return "[" + std::string(text) + scope + "] " + std::to_string(ntohs(v6->sin6_port));
 }
+
+const std::string kLo = std::to_string(if_nametoindex("lo"));
 }  // namespace
 
 TEST(FindHostAddress, Forms) {
@@ -31,6 +35,12 @@ TEST(FindHostAddress, Forms) {
         {"[::1]", AddressLookup::Found, "[::1] 23"},
         {"::1", AddressLookup::Found, "[::1] 23"},
         {"fe80::1:2", AddressLookup::Found, "[fe80::1:2] 23"},
+        {"fe80::1%lo", AddressLookup::Found, "[fe80::1%" + kLo + "] 23"},      // a zone
+        {"[fe80::1%lo]:2323", AddressLookup::Found, "[fe80::1%" + kLo + "] 2323"},
+        {"[fe80::1%" + kLo + "]", AddressLookup::Found, "[fe80::1%" + kLo + "] 23"},
+        {"[fe80::1%nosuch0]:23", AddressLookup::Unconvertible, ""},   // no such interface
+        {"[fe80::1%]:23", AddressLookup::Unconvertible, ""},
+        {"fe80::1%lo:23", AddressLookup::Unconvertible, ""},          // a bare one takes no port
         {"localhost:47123", AddressLookup::Found, "127.0.0.1 47123"},
         {"3dhost", AddressLookup::Unconvertible, ""},
         {"127.0.0.1=9", AddressLookup::Unconvertible, ""},
@@ -71,6 +81,13 @@ TEST(PlanHost, AgreesWithTheConnectionWithoutLookingUpNames) {
         {"[2001:DB8:0::1]:1", F::Ipv6, "2001:db8::1", 1},
         {"2001:db8::1", F::Ipv6, "2001:db8::1", 23},
         {"::ffff:10.0.0.1", F::Ipv6, "::ffff:10.0.0.1", 23},
+        {"[FE80::1%lo]:2323", F::Ipv6, "fe80::1", 2323},
+        {"fe80::1%lo", F::Ipv6, "fe80::1", 23},
+        {"[fe80::1%]", F::Unusable, "", 0},
+        {"[fe80::1%l o]", F::Unusable, "", 0},
+        {"[fe80::1%lo%lo]", F::Unusable, "", 0},
+        {"fe80::1%lo:23", F::Unusable, "", 0},
+        {"[10.0.0.1%lo]", F::Unusable, "", 0},
         {"3dhost", F::Unusable, "", 0},
         {"10.0.0.1:0", F::Unusable, "", 0},
         {"10.0.0.1:65536", F::Unusable, "", 0},
@@ -135,4 +152,16 @@ TEST(PlanHost, NamesKeepTheirPortAndAreNotLookedUp) {
         EXPECT_EQ(plan.address, c.name) << c.host;
         EXPECT_EQ(plan.port, c.port) << c.host;
     }
+}
+
+TEST(PlanHost, ZoneIsKeptAsWrittenAndNamedInTheAddressText) {
+    HostPlan plan = plan_host("[fe80::1%lo]:2323", 23);
+    EXPECT_EQ(plan.address, "fe80::1");
+    EXPECT_EQ(plan.zone, "lo");
+    EXPECT_EQ(plan_host("fe80::1", 23).zone, "");
+    HostAddress found;
+    ASSERT_EQ(find_host_address("[fe80::1%lo]:2323", 23, found), AddressLookup::Found);
+    std::uint16_t port = 0;
+    EXPECT_EQ(address_text(found, port), "fe80::1%lo");   // for the report
+    EXPECT_EQ(port, 2323);
 }
