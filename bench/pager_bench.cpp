@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "telnet/pager.h"
+#include "device/pager.h"
 #include "telnet/responder.h"
 #include "workload.h"
 

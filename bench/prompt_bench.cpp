@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "telnet/prompt_line.h"
+#include "device/prompt_line.h"
 #include "workload.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "fuzz_input.h"
 #include "fuzzed_host.h"
 #include "support/telnet_model.h"
-#include "telnet/command.h"
+#include "device/command.h"
 
 namespace {
 constexpr std::string_view kCommand = "show run\r\n";

@@ -4,7 +4,7 @@
 // bounded, and its outcome agrees with what the reply said.
 
 #include "fuzz_input.h"
-#include "telnet/login.h"
+#include "device/login.h"
 
 namespace {
 bool holds(std::string_view text, std::string_view part) {

@@ -2,7 +2,7 @@
 
 #include "script/check.h"
 
-#include "script/output_log.h"
+#include "script/log_file_plan.h"
 #include "script/script_lines.h"
 #include "telnet/connection.h"
 #include "telnet/host_address.h"

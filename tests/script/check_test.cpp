@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 
 #include "script/check.h"
-#include "script/output_log.h"
+#include "run/log_file_line.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 #include "support/test_files.h"

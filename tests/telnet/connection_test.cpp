@@ -8,7 +8,7 @@
 #include "support/fake_host.h"
 #include "support/test_files.h"
 #include "telnet/connection.h"
-#include "telnet/login.h"
+#include "device/login.h"
 
 TEST(OpenConnection, ConnectsAndReportsFailures) {
     FakeHost host({{send("hello")}});

@@ -1,0 +1,239 @@
+// Command lines: one command and all of its output.
+
+#include "device/command.h"
+
+#include <string>
+
+#include "device/echo_watch.h"
+#include "telnet/outgoing.h"
+#include "device/pager_shape.h"
+#include "device/pager_spin.h"
+#include "device/pager_strip.h"
+#include "device/prompt_line.h"
+#include "telnet/responder.h"
+#include "telnet/socket_io.h"
+#include "telnet/telnet_codes.h"
+
+namespace {
+/// Where a command's output goes: straight to the log, or through the
+/// stripper of answered pager prompts.
+struct OutputSink {
+    LogStream& log;
+    bool strip;
+    PagerStrip strip_state;
+    std::string decided;   ///< what the stripper lets through, for one write
+};
+
+void take_output(OutputSink& sink, std::string_view text, PagerAnswer prompt, bool answered) {
+    if (!sink.strip) {
+        log_write(sink.log, text);
+        return;
+    }
+    sink.decided.clear();
+    pager_strip_feed(sink.strip_state, text, sink.decided);
+    if (answered) {
+        pager_strip_answered(sink.strip_state, sink.decided);
+    } else if (prompt != PagerAnswer::None) {
+        pager_strip_release(sink.strip_state, sink.decided);   // the prompt stays in
+    }
+    log_write(sink.log, sink.decided);
+}
+
+/// What the stripper holds reaches the log.
+void release_held(OutputSink& sink) {
+    if (!sink.strip) return;
+    sink.decided.clear();
+    pager_strip_release(sink.strip_state, sink.decided);
+    log_write(sink.log, sink.decided);
+}
+
+/// A message of the program's own comes after what the host sent before it,
+/// held back or not.
+void take_message(OutputSink& sink, std::string_view message) {
+    if (message.empty()) return;
+    release_held(sink);
+    log_write(sink.log, message);
+}
+
+/// Sends the answer to a pager prompt; false after "Send error".
+bool send_pager_answer(int socket, std::string_view answer, OutputSink& sink) {
+    if (send_all(socket, answer)) return true;
+    take_message(sink, "Send error\n");
+    return false;
+}
+
+/// Where the exchange stands between reads.
+struct Exchange {
+    const CommandSettings& settings;
+    std::string exact;   ///< the prompt line looked for, visible
+    std::string name;    ///< its name part
+    EchoWatch echo;
+    EchoState echo_state = EchoState::NotAwaited;
+    PromptWatch watch;   ///< the last line of what has arrived
+    bool prompt_line_answered = false;   ///< the pager prompt on the last line has its answer
+    EndDecision decision;
+};
+
+bool prompt_known(const Exchange& x) { return !x.exact.empty() || !x.name.empty(); }
+
+std::string last_visible(const Exchange& x) {
+    return x.watch.overlong ? std::string() : visible_line({x.watch.line, x.watch.length});
+}
+
+void learn_prompt(Exchange& x, std::string prompt) {
+    x.name = prompt_name(prompt);
+    x.exact = std::move(prompt);
+}
+
+/// The wait before the next read: what the last line asks for.
+int next_wait_ms(const Exchange& x) {
+    const CommandSettings& settings = x.settings;
+    if (!settings.until_prompt) return settings.silence_ms;
+    switch (x.decision.rule) {
+        case EndRule::AfterQuiet: return settings.confirm_quiet_ms;
+        case EndRule::AfterSilence: return settings.silence_ms;
+        case EndRule::Now:
+        case EndRule::KeepReading: break;
+    }
+    // While the prompt is known, a pause in the output is no end of it.
+    return prompt_known(x) ? settings.lost_prompt_ms : settings.silence_ms;
+}
+
+bool holds_line_end(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void follow_echo(Exchange& x, std::string_view text) {
+    if (x.echo_state == EchoState::Awaited) {
+        std::size_t behind = echo_watch_feed(x.echo, text);
+        if (!x.echo.done) return;
+        // The echo's line shows the host's prompt as it is now.
+        if (looks_like_a_prompt(x.echo.prompt)) learn_prompt(x, x.echo.prompt);
+        x.echo_state = x.echo.found ? EchoState::OnEchoLine : EchoState::Seen;
+        text.remove_prefix(behind);
+    }
+    if (x.echo_state == EchoState::OnEchoLine && holds_line_end(text)) x.echo_state = EchoState::Seen;
+}
+
+/// The pager prompt this read brought, if any. By default any "More" in the
+/// window counts; told by their shape, only a prompt on the last line does,
+/// and only once.
+PagerAnswer pager_prompt(Exchange& x, PagerWindow& window, std::string_view text, bool shaped) {
+    if (!shaped) {
+        pager_append(window, text);
+        return pager_answer_for(window);
+    }
+    if (text.empty()) return PagerAnswer::None;
+    if (holds_line_end(text)) x.prompt_line_answered = false;
+    if (x.prompt_line_answered) return PagerAnswer::None;
+    std::string visible = last_visible(x);
+    if (!is_pager_prompt_shape(visible)) return PagerAnswer::None;
+    PagerAnswer answer = pager_answer_in(visible);
+    return answer == PagerAnswer::None ? PagerAnswer::Return : answer;
+}
+
+/// The host closed the connection: the output is whole when it ended at a
+/// prompt.
+CommandEnd end_at_close(const Exchange& x) {
+    std::string visible = last_visible(x);
+    return !visible.empty() && ends_like_prompt(visible) ? CommandEnd::Prompt : CommandEnd::Closed;
+}
+
+CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, CommandResult result,
+                     CommandEnd end) {
+    release_held(sink);
+    if (ending) {
+        ending->end = end;
+        ending->prompt = x.exact != x.settings.exact_prompt ? x.exact : std::string();
+    }
+    return result;
+}
+
+/// After a silence: how the output ended.
+CommandResult end_at_silence(OutputSink& sink, Exchange& x, CommandEnding* ending) {
+    const CommandSettings& settings = x.settings;
+    if (!settings.until_prompt) return finish(sink, x, ending, CommandResult::Done, CommandEnd::Silence);
+    EndDecision decision = x.decision;
+    bool waiting_for_prompt =
+        decision.rule == EndRule::KeepReading || decision.rule == EndRule::Now;
+    if (waiting_for_prompt && prompt_known(x)) {
+        return finish(sink, x, ending, CommandResult::NoPrompt, CommandEnd::NoPrompt);
+    }
+    if (decision.learns_prompt) learn_prompt(x, last_visible(x));
+    CommandEnd end = decision.rule == EndRule::AfterQuiet ? decision.end : CommandEnd::Silence;
+    return finish(sink, x, ending, CommandResult::Done, end);
+}
+}  // namespace
+
+CommandResult run_remote_command(Connection& connection, std::string_view command,
+                                 LogStream& log, const CommandSettings& settings,
+                                 CommandEnding* ending) {
+    PagerWindow window;
+    PagerReplies replies;
+    PagerSpin spin;
+    OutputSink sink{log, settings.strip_pager, {}, {}};
+    const bool shaped = settings.until_prompt || settings.strip_pager;
+    Exchange x{settings, std::string(settings.exact_prompt), std::string(settings.prompt_name),
+               echo_watch_start(command), EchoState::NotAwaited, {}, false, {}};
+    // A host that echoes shows the command before its output.
+    if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
+        x.echo_state = EchoState::Awaited;
+    }
+    Deadline deadline = deadline_after(settings.limit_ms);
+    const bool closed_before = connection.host_closed;
+    if (!send_or_report(connection.socket, telnet_data(command), log)) {
+        return finish(sink, x, ending, CommandResult::Failed, CommandEnd::Failed);
+    }
+    for (;;) {
+        Wait wait = wait_for(deadline, next_wait_ms(x));
+        HostText read = read_host_text(connection, wait.ms);
+        take_message(sink, read.message);
+        switch (read.status) {
+            case HostRead::Silent:
+                if (wait.cut_by_limit) {
+                    return finish(sink, x, ending, CommandResult::TimedOut, CommandEnd::TimeLimit);
+                }
+                return end_at_silence(sink, x, ending);
+            case HostRead::Closed: {
+                CommandEnd end = end_at_close(x);
+                CommandResult result = end == CommandEnd::Prompt ? CommandResult::Done
+                                       : closed_before           ? CommandResult::HostGone
+                                                                 : CommandResult::Closed;
+                return finish(sink, x, ending, result, end);
+            }
+            case HostRead::Failed:
+                return finish(sink, x, ending, CommandResult::Failed, CommandEnd::Failed);
+            case HostRead::Text: break;
+        }
+        follow_echo(x, read.text);
+        prompt_watch_feed(x.watch, read.text);
+        PagerAnswer prompt = pager_prompt(x, window, read.text, shaped);
+        pager_record(replies, read.text);
+        // The host waits for the answer, so it goes out before the text is
+        // written and the host prepares its next page meanwhile.
+        bool answered =
+            prompt != PagerAnswer::None && pager_should_answer(replies) &&
+            send_pager_answer(connection.socket, pager_answer_bytes(prompt, settings.pager_answer),
+                              sink);
+        take_output(sink, read.text, prompt, answered);
+        if (!shaped && prompt != PagerAnswer::None) window.length = 0;
+        if (answered) x.prompt_line_answered = true;
+        if (settings.until_prompt) {
+            // A read whose pager prompt was answered is never the end.
+            x.decision = answered ? EndDecision{}
+                                  : decide_command_end(last_visible(x), x.echo_state, x.exact,
+                                                       x.name);
+            if (x.decision.rule == EndRule::Now &&
+                wait_readable(connection.socket, 0) == Readiness::Silent) {
+                return finish(sink, x, ending, CommandResult::Done, CommandEnd::Prompt);
+            }
+        }
+        if (answered && pager_spin_due(spin)) {
+            pager_spin_done(spin, spin_until_readable(connection.socket, kPagerSpin));
+        }
+        // Output that keeps coming is cut at the limit too.
+        if (deadline_passed(deadline)) {
+            return finish(sink, x, ending, CommandResult::TimedOut, CommandEnd::TimeLimit);
+        }
+    }
+}

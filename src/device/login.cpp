@@ -1,0 +1,225 @@
+// The login dialogue on the open connection.
+
+#include "device/login.h"
+
+#include "telnet/outgoing.h"
+#include "device/prompt_line.h"
+#include "telnet/responder.h"
+#include "telnet/socket_io.h"
+#include "telnet/telnet_codes.h"
+
+namespace {
+constexpr int kNoLimit = -1;
+constexpr std::string_view kBanner = "any key to continue";
+/// A bare carriage return, in its telnet form.
+constexpr std::string_view kKey("\r\0", 2);
+
+bool holds(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+/// The text after the last line feed.
+std::string_view after_last_line_feed(std::string_view text) {
+    std::size_t lf = text.rfind('\n');
+    return lf == std::string_view::npos ? text : text.substr(lf + 1);
+}
+
+void await_first_prompt(CollectedText& text) { collect_start(text, {kBanner}); }
+
+bool is_first_prompt_character(char c) {
+    return (c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\f';
+}
+
+bool asks_for_user(std::string_view line) { return holds(line, "ser") || holds(line, "ogin"); }
+
+/// The reply's last line is a user-name or password prompt again: it asks
+/// for one ("Username:", "vm login:", "Password:") and waits after a colon.
+/// A shell prompt ("user@vm:~$") or a cut "Last login: ..." line is none.
+bool asks_again(std::string_view line) {
+    std::size_t end = line.find_last_not_of(" \t\r\f");
+    bool colon_last = end != std::string_view::npos && line[end] == ':';
+    return colon_last && (asks_for_user(line) || holds(line, "assword")) && !holds(line, "ast");
+}
+
+LoginStep password_next(LoginDialogue& dialogue) {
+    dialogue.stage = LoginStage::Reply;
+    collect_start(dialogue.text, {});
+    return LoginStep::SendPassword;
+}
+
+LoginStep closed(LoginDialogue& dialogue) {
+    dialogue.stage = LoginStage::Over;
+    return LoginStep::Closed;
+}
+
+LoginStep over(LoginDialogue& dialogue, LoginStep step) {
+    dialogue.stage = LoginStage::Over;
+    return step;
+}
+}  // namespace
+
+LoginDialogue login_start() {
+    LoginDialogue dialogue;
+    await_first_prompt(dialogue.text);
+    return dialogue;
+}
+
+std::string_view login_last_line(const LoginDialogue& dialogue) {
+    return after_last_line_feed(dialogue.text.tail);
+}
+
+LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view text) {
+    CollectedText& collected = dialogue.text;
+    switch (dialogue.stage) {
+        case LoginStage::FirstPrompt: {
+            if (event == LoginEvent::Closed) return closed(dialogue);
+            // The first prompt is looked for in printable text only.
+            std::string printable;
+            printable.reserve(text.size());
+            for (char c : text) {
+                if (is_first_prompt_character(c)) printable.push_back(c);
+            }
+            collect_append(collected, printable);
+            std::string_view line = login_last_line(dialogue);
+            if (holds(line, "assword")) return password_next(dialogue);
+            if (asks_for_user(line)) {
+                dialogue.stage = LoginStage::PasswordPrompt;
+                collect_start(collected, {});
+                return LoginStep::SendUser;
+            }
+            if (collect_saw(collected, kBanner) && dialogue.banner_keys < kMaxBannerKeys) {
+                ++dialogue.banner_keys;
+                await_first_prompt(collected);   // a banner shown again is answered again
+                return LoginStep::PressKey;
+            }
+            return LoginStep::Wait;
+        }
+        case LoginStage::PasswordPrompt:
+            if (event == LoginEvent::Closed) return closed(dialogue);
+            collect_append(collected, text);
+            return holds(login_last_line(dialogue), "assword") ? password_next(dialogue)
+                                                               : LoginStep::Wait;
+        case LoginStage::Reply: {
+            collect_append(collected, text);
+            std::string_view line = login_last_line(dialogue);
+            if (asks_again(line)) {
+                // A read may end inside a line ("Last log|in: ..."): the host
+                // that asks again waits, so a short quiet decides.
+                if (event == LoginEvent::Text) return LoginStep::WaitBriefly;
+                return over(dialogue, LoginStep::Refused);
+            }
+            if (event == LoginEvent::Text) return LoginStep::Wait;
+            if (event == LoginEvent::Closed && !ends_like_prompt(line)) return closed(dialogue);
+            return over(dialogue, LoginStep::Done);
+        }
+        case LoginStage::Over: break;
+    }
+    return LoginStep::Done;
+}
+
+bool login_awaits_reply(const LoginDialogue& dialogue) {
+    return dialogue.stage == LoginStage::Reply;
+}
+
+bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt) {
+    return collect_last_line(dialogue.text, prompt);
+}
+
+std::string login_refusal_text(const LoginDialogue& dialogue) {
+    std::string_view text = dialogue.text.tail;
+    std::string_view prompt = after_last_line_feed(text);
+    text.remove_suffix(prompt.size());
+    // The last line before the prompt that holds more than blanks and line ends.
+    while (!text.empty()) {
+        std::size_t lf = text.substr(0, text.size() - 1).rfind('\n');
+        std::string_view line = text.substr(lf == std::string_view::npos ? 0 : lf + 1);
+        if (line.find_first_not_of(" \t\r\n\f") != std::string_view::npos) {
+            return std::string(line);
+        }
+        text.remove_suffix(line.size());
+    }
+    return std::string(prompt);
+}
+
+namespace {
+LoginResult ended(LoginResult result, const LoginDialogue& dialogue, std::string* host_words) {
+    if (host_words) {
+        std::string words = result == LoginResult::Refused ? login_refusal_text(dialogue)
+                                                           : dialogue.text.tail;
+        std::string_view tail = words;
+        *host_words = tail.substr(tail.size() > kHostWordsKept ? tail.size() - kHostWordsKept : 0);
+    }
+    return result;
+}
+
+/// A reply that ends at a prompt-like line with a name part, with nothing
+/// more waiting, is over without the silence. A line that gives no prompt
+/// to match later (a banner line of "#####" cut by the network) is not.
+bool reply_ends_at_prompt(const LoginDialogue& dialogue, int socket) {
+    std::string visible = visible_line(login_last_line(dialogue));
+    return looks_like_a_prompt(visible) && wait_readable(socket, 0) == Readiness::Silent;
+}
+}  // namespace
+
+LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
+                   std::string& prompt, LogStream& log, const LoginLimits& limits,
+                   std::string* host_words) {
+    const char nop[2] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kNop)};
+    // The NOP only wakes the host up: the dialogue goes on without it.
+    (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
+    LoginDialogue dialogue = login_start();
+    LoginStage stage = dialogue.stage;
+    Deadline deadline = deadline_after(limits.step_ms);
+    LoginStep step = LoginStep::Wait;
+    for (;;) {
+        if (dialogue.stage != stage) {   // each wait has a limit of its own
+            stage = dialogue.stage;
+            deadline = deadline_after(limits.step_ms);
+        }
+        int wait_ms = !login_awaits_reply(dialogue)   ? kNoLimit
+                      : step == LoginStep::WaitBriefly ? limits.confirm_quiet_ms
+                                                       : limits.reply_silence_ms;
+        Wait wait = wait_for(deadline, wait_ms);
+        HostText read = read_host_text(connection, wait.ms);
+        log_write(log, read.message);
+        if (read.status == HostRead::Failed) return ended(LoginResult::Failed, dialogue, host_words);
+        if (read.status == HostRead::Silent && wait.cut_by_limit) {
+            return ended(LoginResult::TimedOut, dialogue, host_words);
+        }
+        LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
+                           : read.status == HostRead::Closed ? LoginEvent::Closed
+                                                             : LoginEvent::Silent;
+        bool replying = login_awaits_reply(dialogue);
+        step = login_step(dialogue, event, read.text);
+        if (limits.until_prompt && replying && step == LoginStep::Wait &&
+            reply_ends_at_prompt(dialogue, connection.socket)) {
+            step = login_step(dialogue, LoginEvent::Silent, {});
+        }
+        switch (step) {
+            case LoginStep::Wait:
+            case LoginStep::WaitBriefly:
+                // A host that talks on and on without the awaited text.
+                if (deadline_passed(deadline)) return ended(LoginResult::TimedOut, dialogue, host_words);
+                break;
+            case LoginStep::PressKey:
+                if (!send_or_report(connection.socket, kKey, log)) return ended(LoginResult::Failed, dialogue, host_words);
+                break;
+            case LoginStep::SendUser:
+                if (!send_or_report(connection.socket, telnet_data(user) + "\r\n", log)) {
+                    return ended(LoginResult::Failed, dialogue, host_words);
+                }
+                break;
+            case LoginStep::SendPassword:
+                if (!send_or_report(connection.socket, telnet_data(password) + "\r\n", log)) {
+                    return ended(LoginResult::Failed, dialogue, host_words);
+                }
+                break;
+            case LoginStep::Refused: return ended(LoginResult::Refused, dialogue, host_words);
+            case LoginStep::Closed: return ended(LoginResult::Closed, dialogue, host_words);
+            case LoginStep::Done:
+                login_reply_prompt(dialogue, prompt);
+                log_format(log, "\r\n%s", {prompt});
+                return LoginResult::LoggedIn;
+        }
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The login dialogue: a step machine that reads the host's text and says
+// what to do next, and the few lines of I/O around it.
+//
+// A login prompt is the unfinished last line of what has arrived: the host
+// sends it and waits. A line that a line end has closed is banner text, so a
+// banner that mentions the user name or the password ("Log in with your
+// username and password.") is never taken for a prompt. The dialogue waits
+// for a last line holding "ser", "ogin" or "assword"; sends the user name
+// unless that line asks for the password; waits for a last line holding
+// "assword"; sends the password; and collects the reply until the host falls
+// silent. The verdict belongs to the end of the reply: a reply whose last line
+// asks for credentials again ("serid:", "ser:", "ogin", "assword", but not
+// "ast" as in "Last login") is a refusal, whatever it held before; any other
+// is a good login, whatever it held before ("your password will expire").
+// A host that closes the connection before its reply ends at a prompt-like
+// line has not let the user in.
+// Some switches first show a banner that waits for a key ("Press any key to
+// continue"): while the first prompt is awaited, that text is answered with a
+// carriage return, up to three times.
+
+#include <string>
+#include <string_view>
+
+#include "output/log_stream.h"
+#include "device/collected_text.h"
+#include "telnet/connection.h"
+
+enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
+
+/// Banners answered on one connection at most.
+inline constexpr int kMaxBannerKeys = 3;
+
+struct LoginDialogue {
+    LoginStage stage = LoginStage::FirstPrompt;
+    CollectedText text;   ///< the host's text of the current stage
+    int banner_keys = 0;  ///< "any key to continue" answered so far
+};
+
+/// What the host did in one read.
+enum class LoginEvent {
+    Text,     ///< sent text (possibly none after the telnet layer)
+    Closed,   ///< ended the connection
+    Silent,   ///< sent nothing within the wait
+};
+
+enum class LoginStep {
+    Wait,           ///< read on
+    WaitBriefly,    ///< the reply ends asking for credentials: a short quiet decides
+    PressKey,       ///< a banner waits for a key: send a carriage return
+    SendUser,
+    SendPassword,
+    Refused,        ///< the host asked for credentials again
+    Closed,         ///< the host closed the connection before letting the user in
+    Done,           ///< logged in; the reply's last line is the prompt
+};
+
+LoginDialogue login_start();
+
+/// Takes one read's text (or the close, or the silence) and gives the next step.
+LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view text);
+
+/// True once the password is out: the next read waits only for the reply's silence.
+bool login_awaits_reply(const LoginDialogue& dialogue);
+
+/// After Done: sets `prompt` to the reply's last line, when a line feed came.
+bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt);
+
+/// The unfinished last line of the current stage's text.
+std::string_view login_last_line(const LoginDialogue& dialogue);
+
+/// After Refused: what the host said before it asked again ("% Login
+/// invalid", "Login incorrect"), or the prompt itself when it said nothing.
+std::string login_refusal_text(const LoginDialogue& dialogue);
+
+enum class LoginResult {
+    LoggedIn,
+    Refused,    ///< the host asked for credentials again
+    Closed,     ///< the host closed the connection before letting the user in
+    Failed,     ///< a send or read failed, after its message
+    TimedOut,   ///< a prompt or the reply took longer than the step's limit
+};
+
+struct LoginLimits {
+    int reply_silence_ms = kSilenceMs;
+    int confirm_quiet_ms = kConfirmQuietMs;   ///< after a reply that asks for credentials
+    int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
+    bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
+};
+
+/// Sends IAC NOP and runs the dialogue on the connection. When logged in,
+/// `prompt` becomes the reply's last line (unless no line came) and is
+/// written to the log. Otherwise `host_words`, when given, receives what the
+/// host said last (a refusal: its words before the new prompt; at most
+/// kHostWordsKept bytes), for a report.
+LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
+                   std::string& prompt, LogStream& log, const LoginLimits& limits = {},
+                   std::string* host_words = nullptr);
+
+inline constexpr std::size_t kHostWordsKept = 1024;

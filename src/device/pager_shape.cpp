@@ -1,0 +1,73 @@
+// The shapes of pager prompts.
+
+#include "device/pager_shape.h"
+
+namespace {
+constexpr std::string_view kOpening = "-<([";
+constexpr std::string_view kClosing = "->)]";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+/// Blanks and opening decoration only, with at least one decoration.
+bool is_opening(std::string_view text) {
+    bool decorated = false;
+    for (char c : text) {
+        if (kOpening.find(c) != std::string_view::npos) {
+            decorated = true;
+        } else if (!is_blank(c)) {
+            return false;
+        }
+    }
+    return decorated;
+}
+
+/// After the word: blanks, an optional percentage, then a closing decoration.
+bool is_closing(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    std::size_t digits = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i > digits && i < text.size() && text[i] == '%') ++i;
+    return i < text.size() && kClosing.find(text[i]) != std::string_view::npos;
+}
+
+bool is_decorated_more(std::string_view line) {
+    for (std::string_view word : {"More", "MORE", "more"}) {
+        for (std::size_t at = line.find(word); at != std::string_view::npos;
+             at = line.find(word, at + 1)) {
+            if (is_opening(line.substr(0, at)) && is_closing(line.substr(at + word.size()))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool starts_with_word(std::string_view line, std::string_view word) {
+    if (line.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool is_pager_prompt_shape(std::string_view visible) {
+    std::string_view line = trimmed(visible);
+    if (line.empty()) return false;
+    if (is_decorated_more(line)) return true;
+    if (starts_with_word(line, "press ") && line.find(" to cont") != std::string_view::npos) {
+        return true;
+    }
+    return line.find("SPACE n Next Page") != std::string_view::npos;
+}

@@ -1,0 +1,263 @@
+// The --report file: records turned into JSON lines, and the file they go to.
+
+#include "run/run_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace {
+// ordered: fields stay in the order written, "type", "host" and "result" first.
+using json = nlohmann::ordered_json;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+/// Blanks and line ends off both ends, and any control byte off the end (a
+/// CR, a bell after a prompt); a leading escape sequence is left whole.
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || is_control(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string_view connect_text(ConnectOutcome outcome) {
+    switch (outcome) {
+        case ConnectOutcome::Connected: return "ok";
+        case ConnectOutcome::Failed: return "failed";
+        case ConnectOutcome::TimedOut: return "timed out";
+    }
+    return "failed";
+}
+
+std::string_view login_text(LoginOutcome outcome) {
+    switch (outcome) {
+        case LoginOutcome::Ok: return "ok";
+        case LoginOutcome::Refused: return "refused";
+        case LoginOutcome::Closed: return "closed";
+        case LoginOutcome::Failed: return "failed";
+        case LoginOutcome::TimedOut: return "timed out";
+        case LoginOutcome::NotTried: return "not tried";
+    }
+    return "not tried";
+}
+
+bool login_failed(LoginOutcome outcome) {
+    return outcome == LoginOutcome::Refused || outcome == LoginOutcome::Closed ||
+           outcome == LoginOutcome::Failed || outcome == LoginOutcome::TimedOut;
+}
+
+bool is_output_failure(const OtherFailure& failure) {
+    return failure.kind == OtherFailureKind::LogFileNotOpened ||
+           failure.kind == OtherFailureKind::LogFileNotWritten ||
+           failure.kind == OtherFailureKind::StandardOutputNotWritten;
+}
+
+/// One word for the session, first failure first, so that a table of
+/// failed hosts needs no JSON parser.
+std::string result_text(const SessionReport& session) {
+    if (session.connect != ConnectOutcome::Connected) {
+        return "connect " + std::string(connect_text(session.connect));
+    }
+    if (login_failed(session.login)) return "login " + std::string(login_text(session.login));
+    if (!session.failed_commands.empty()) return "commands failed";
+    if (session.failures.empty()) return "ok";
+    for (const OtherFailure& failure : session.failures) {
+        if (is_output_failure(failure)) return "log failed";
+    }
+    return "script error";
+}
+
+json failure_list(const std::vector<OtherFailure>& failures) {
+    json list = json::array();
+    for (const OtherFailure& failure : failures) {
+        list.push_back({{"line", failure.script_line}, {"reason", failure_reason(failure)}});
+    }
+    return list;
+}
+
+/// Host texts are cut here as well, so that no caller can make a line grow.
+json host_text(std::string_view text) { return std::string(cut_characters(text, kMaxReportedHostText)); }
+
+std::string dump_line(const json& object) {
+    // replace: any byte sequence that is not UTF-8 becomes U+FFFD instead of
+    // raising type_error 316.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string errno_text(int error) { return std::strerror(error); }
+}  // namespace
+
+std::string failure_reason(const OtherFailure& failure) {
+    switch (failure.kind) {
+        case OtherFailureKind::LoginWithoutSlash: return "LOGIN line without \"/\"";
+        case OtherFailureKind::LineTooLong: return "line longer than 254 characters";
+        case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
+        case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
+        case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+    }
+    return "";
+}
+
+void add_session(RunTotals& totals, const SessionReport& session) {
+    ++totals.sessions;
+    totals.other_failures += static_cast<int>(session.failures.size());
+    totals.bytes_received += session.bytes_received;
+    if (session.connect != ConnectOutcome::Connected) ++totals.connect_failures;
+    if (session.connect == ConnectOutcome::TimedOut) ++totals.timeouts;
+    if (login_failed(session.login)) ++totals.login_failures;
+    if (session.login == LoginOutcome::TimedOut) ++totals.timeouts;
+    for (const CommandFailure& failure : session.failed_commands) {
+        ++totals.command_failures;
+        if (failure.timed_out) ++totals.timeouts;
+    }
+}
+
+int strict_exit_status(const RunTotals& totals) {
+    bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
+                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0 ||
+                  totals.report_failures > 0;
+    return failed ? 2 : 0;
+}
+
+std::string_view cut_characters(std::string_view text, std::size_t max_characters) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_continuation_byte(text[i])) continue;
+        if (characters == max_characters) return text.substr(0, i);
+        ++characters;
+    }
+    return text;
+}
+
+std::string last_host_line(std::string_view received, std::size_t max_characters) {
+    std::string_view rest = trim(received);
+    std::size_t line_end = rest.find_last_of("\r\n");
+    std::string_view line = line_end == std::string_view::npos ? rest : rest.substr(line_end + 1);
+    return std::string(cut_characters(trim(line), max_characters));
+}
+
+std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    auto since_epoch = duration_cast<milliseconds>(when.time_since_epoch());
+    std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(since_epoch).count());
+    auto millis = since_epoch.count() - static_cast<long long>(seconds) * 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03lldZ", static_cast<long long>(millis));
+    return text;
+}
+
+std::string session_report_line(const SessionReport& session) {
+    json failed = json::array();
+    for (const CommandFailure& failure : session.failed_commands) {
+        failed.push_back({{"line", failure.script_line},
+                          {"reason", failure.reason},
+                          {"timed_out", failure.timed_out}});
+    }
+    bool connected = session.connect == ConnectOutcome::Connected;
+    bool refused_or_failed = session.login == LoginOutcome::Refused ||
+                             session.login == LoginOutcome::Closed ||
+                             session.login == LoginOutcome::Failed;
+    json line = json::object();
+    line["type"] = "session";
+    line["host"] = session.host;
+    line["result"] = result_text(session);
+    bool address_found = !session.address.empty();
+    line["address"] = address_found ? json(session.address) : json(nullptr);
+    line["port"] = address_found ? json(session.port) : json(nullptr);
+    line["host_line"] = session.host_line;
+    line["connected"] = connected;
+    line["connect"] = connect_text(session.connect);
+    line["connect_error"] = connected ? json(nullptr) : json(session.connect_error);
+    line["login"] = login_text(session.login);
+    line["login_last_line"] =
+        refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
+    line["prompt"] = host_text(trim(session.prompt));
+    line["commands_run"] = session.commands_run;
+    line["failed_commands"] = std::move(failed);
+    line["failures"] = failure_list(session.failures);
+    line["bytes_received"] = session.bytes_received;
+    line["started"] = rfc3339_utc(session.started);
+    line["duration_ms"] = session.duration.count();
+    line["logs"] = session.logs;
+    return dump_line(line);
+}
+
+std::string totals_report_line(const RunTotals& totals) {
+    json line = json::object();
+    line["type"] = "totals";
+    line["sessions"] = totals.sessions;
+    line["connect_failures"] = totals.connect_failures;
+    line["login_failures"] = totals.login_failures;
+    line["command_failures"] = totals.command_failures;
+    line["timeouts"] = totals.timeouts;
+    line["bytes_received"] = totals.bytes_received;
+    line["duration_ms"] = totals.duration.count();
+    line["other_failures"] = totals.other_failures;
+    line["failures"] = failure_list(totals.failures);
+    line["strict_exit_status"] = strict_exit_status(totals);
+    return dump_line(line);
+}
+
+bool open_report(ReportFile& report, const std::string& path, const FileIdentity& script,
+                 std::string& error) {
+    int fd = -1;
+    switch (open_output_file(path, O_APPEND, 0644, std::span(&script, 1), fd)) {
+        case OutputOpen::Opened: break;
+        case OutputOpen::KeptFile:
+            error = "ostrel: the report file " + path + " is the script itself";
+            return false;
+        case OutputOpen::Failed:
+            error = "Unable to open report file " + path + ": " + errno_text(errno);
+            return false;
+    }
+    report = ReportFile{fd, path};
+    return true;
+}
+
+bool write_report_line(ReportFile& report, std::string_view line, std::string& error) {
+    // One write takes the whole line on a regular file; the loop only
+    // matters for a short write on a full disk.
+    std::size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = write(report.fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "Unable to write report file " + report.path + ": " +
+                    errno_text(n < 0 ? errno : ENOSPC);
+            // A reader takes a cut line for a broken file; without it the
+            // file is a run that did not reach its end. A device has no
+            // length to cut, so a failure here changes nothing.
+            if (done > 0) {
+                (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    report.whole_lines_size += line.size();
+    return true;
+}
+
+bool close_report(ReportFile& report, std::string& error) {
+    if (report.fd < 0) return true;
+    // close is not retried on EINTR: on Linux the descriptor is gone either way.
+    int result = close(report.fd);
+    int close_error = errno;
+    report.fd = -1;
+    if (result != 0 && close_error != EINTR) {
+        error = "Unable to close report file " + report.path + ": " + errno_text(close_error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,144 @@
+// Filling and writing the report's session lines.
+
+#include "run/session_record.h"
+
+#include <string>
+
+namespace {
+bool active(const RunRecord& record) { return record.session_open; }
+
+std::string command_failure_reason(CommandResult result) {
+    switch (result) {
+        case CommandResult::Done: break;
+        case CommandResult::TimedOut: return "time limit reached";
+        case CommandResult::Closed: return "host closed the connection";
+        case CommandResult::HostGone: return "host had closed the connection";
+        case CommandResult::NoPrompt: return "prompt did not come back";
+        case CommandResult::Failed: return "send or receive failed";
+    }
+    return "send or receive failed";
+}
+
+LoginOutcome login_outcome(LoginResult result) {
+    switch (result) {
+        case LoginResult::LoggedIn: return LoginOutcome::Ok;
+        case LoginResult::Refused: return LoginOutcome::Refused;
+        case LoginResult::Closed: return LoginOutcome::Closed;
+        case LoginResult::Failed: return LoginOutcome::Failed;
+        case LoginResult::TimedOut: return LoginOutcome::TimedOut;
+    }
+    return LoginOutcome::Failed;
+}
+
+/// Says `error` on standard output and gives the report up.
+void give_up(RunRecord& record, const std::string& error) {
+    log_format(record.messages, "%s\n", {error});
+    ++record.totals.report_failures;
+    std::string ignored;
+    (void)close_report(record.file, ignored);   // the first failure is the one worth telling
+}
+}  // namespace
+
+void record_session_start(RunRecord& record, std::string_view host, int host_line,
+                          const LogStream& log) {
+    if (record.session_open) record_session_end(record, record.session.bytes_received);
+    record.session = SessionReport{};
+    record.session.host = host;
+    record.session.host_line = host_line;
+    record.session.started = std::chrono::system_clock::now();
+    if (log_is_file(log)) record.session.logs.push_back(log.path);
+    record.session_start = std::chrono::steady_clock::now();
+    record.session_open = true;
+}
+
+void record_connection(RunRecord& record, const Connection& connection, ConnectResult result) {
+    if (!active(record)) return;
+    SessionReport& session = record.session;
+    session.address = connection.address;
+    session.port = connection.port;
+    session.connect = result == ConnectResult::Connected ? ConnectOutcome::Connected
+                      : result == ConnectResult::TimedOut ? ConnectOutcome::TimedOut
+                                                          : ConnectOutcome::Failed;
+    session.connect_error = connection.failure;
+}
+
+void record_login(RunRecord& record, LoginResult result, std::string_view host_words,
+                  std::string_view prompt) {
+    if (!active(record)) return;
+    SessionReport& session = record.session;
+    session.login = login_outcome(result);
+    session.login_last_line.clear();
+    if (result == LoginResult::Refused || result == LoginResult::Closed ||
+        result == LoginResult::Failed) {
+        session.login_last_line = last_host_line(host_words);
+    }
+    if (result == LoginResult::LoggedIn) session.prompt = prompt;
+}
+
+void record_command(RunRecord& record, int script_line, CommandResult result) {
+    if (!active(record)) return;
+    ++record.session.commands_run;
+    if (result == CommandResult::Done) return;
+    bool timed_out = result == CommandResult::TimedOut;
+    record.session.failed_commands.push_back({script_line, command_failure_reason(result), timed_out});
+}
+
+void record_log_file(RunRecord& record, std::string_view path) {
+    if (active(record)) record.session.logs.emplace_back(path);
+}
+
+void record_other_failure(RunRecord& record, OtherFailure failure) {
+    std::vector<OtherFailure>& failures =
+        active(record) ? record.session.failures : record.totals.failures;
+    if (failure.kind == OtherFailureKind::StandardOutputNotWritten) {
+        // Every write that fails tells; one entry in each place is the news.
+        for (const OtherFailure& known : failures) {
+            if (known.kind == failure.kind) return;
+        }
+    }
+    if (!active(record)) ++record.totals.other_failures;   // a session's count at its end
+    failures.push_back(std::move(failure));
+}
+
+void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
+    if (!active(record)) return;
+    record.session_open = false;
+    record.session.bytes_received = bytes_received;
+    record.session.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - record.session_start);
+    add_session(record.totals, record.session);
+    if (record.file.fd < 0) return;
+    std::string error;
+    if (!write_report_line(record.file, session_report_line(record.session), error)) {
+        give_up(record, error);
+    }
+}
+
+int failures_so_far(const RunRecord& record) {
+    const RunTotals& totals = record.totals;
+    int failures = totals.connect_failures + totals.login_failures + totals.command_failures +
+                   totals.other_failures + totals.report_failures;
+    if (!record.session_open) return failures;
+    const SessionReport& session = record.session;
+    bool login_failed = session.login != LoginOutcome::Ok && session.login != LoginOutcome::NotTried;
+    return failures + (session.connect != ConnectOutcome::Connected ? 1 : 0) +
+           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size()) +
+           static_cast<int>(session.failures.size());
+}
+
+int record_run_end(RunRecord& record, std::chrono::milliseconds duration) {
+    record.totals.duration = duration;
+    if (record.file.fd >= 0) {
+        std::string error;
+        if (!write_report_line(record.file, totals_report_line(record.totals), error) ||
+            !close_report(record.file, error)) {
+            give_up(record, error);
+        }
+    }
+    return strict_exit_status(record.totals);
+}
+
+void record_messages_like(RunRecord& record, const LogStream& log) {
+    record.messages.before_standard_output = log.before_standard_output;
+    record.messages.hook_context = log.hook_context;
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/fake_host.h"
+#include "support/test_files.h"
+#include "device/login.h"
+#include "telnet/telnet_codes.h"
+
+using namespace std::string_literals;
+
+namespace {
+const std::string kNop = "\xff\xf1";
+const std::string kKey("\r\0", 2);   ///< the key that answers a banner
+constexpr int kShortSilenceMs = 300;
+
+struct LoginRun {
+    int result;
+    std::string prompt;
+    std::string log;        ///< what the program wrote to its log
+    std::string received;   ///< what the host received
+    std::string failure;
+};
+
+LoginLimits short_silence() {
+    LoginLimits limits;
+    limits.reply_silence_ms = kShortSilenceMs;
+    return limits;
+}
+
+LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string password = "p",
+                   LoginLimits limits = short_silence()) {
+    FakeHost host({std::move(dialogue)});
+    int fd = connect_loopback(host.port());
+    Connection connection;
+    connection.socket = fd;
+    LoginRun run;
+    run.prompt = std::move(prompt);
+    {
+        CapturedStdout out;
+        LogStream log;
+        run.result = log_in(connection, "u", password, run.prompt, log, limits) ==
+                             LoginResult::LoggedIn
+                         ? 0
+                         : -1;
+        run.log = out.text();
+    }
+    close(fd);
+    run.received = host.received()[0];
+    run.failure = host.failure();
+    return run;
+}
+}  // namespace
+
+/// What the step machine does with a host's reads, the last event after them
+/// being the host's silence or close: the lines it sends and how it ends.
+struct Played {
+    std::string sent;
+    LoginStep end = LoginStep::Wait;
+    std::string prompt = "old$ ";
+};
+
+Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent::Silent) {
+    Played played;
+    LoginDialogue dialogue = login_start();
+    auto take = [&](LoginStep step) {
+        if (step == LoginStep::PressKey) played.sent += "<key>";
+        if (step == LoginStep::SendUser) played.sent += "u\r\n";
+        if (step == LoginStep::SendPassword) played.sent += "p\r\n";
+        if (step == LoginStep::Refused || step == LoginStep::Done || step == LoginStep::Closed) {
+            played.end = step;
+        }
+    };
+    for (const std::string& read : reads) {
+        if (played.end != LoginStep::Wait) break;
+        take(login_step(dialogue, LoginEvent::Text, read));
+    }
+    for (int i = 0; i < 3 && played.end == LoginStep::Wait; ++i) take(login_step(dialogue, last, {}));
+    if (played.end == LoginStep::Done) login_reply_prompt(dialogue, played.prompt);
+    return played;
+}
+
+TEST(LoginStep, Dialogues) {
+    using S = LoginStep;
+    struct Case {
+        std::string name;
+        std::vector<std::string> reads;
+        std::string sent;
+        S end;
+        std::string prompt;
+        LoginEvent last = LoginEvent::Silent;
+    } cases[] = {
+        {"user name then password", {"login: ", "Password: ", "Welcome\r\nhost$ "}, "u\r\np\r\n",
+         S::Done, "host$ "},
+        {"password prompt only", {"Password: ", "\r\nhost$ "}, "p\r\n", S::Done, "host$ "},
+        {"prompts in one read: the password only", {"login: Password: ", "\r\nh$ "}, "p\r\n",
+         S::Done, "h$ "},
+        {"refused with a new prompt",
+         {"login: ", "Password: ", "\r\nLogin incorrect\r\nlogin: "}, "u\r\np\r\n", S::Refused,
+         "old$ "},
+        {"last login is no refusal",
+         {"login: ", "Password: ", "Last login: Sun from x\r\nuser@vm:~$ "}, "u\r\np\r\n",
+         S::Done, "user@vm:~$ "},
+        {"\"ast\" split across reads", {"login: ", "Password: ", "L", "ast login\r\n$ "},
+         "u\r\np\r\n", S::Done, "$ "},
+        {"no reply keeps the old prompt", {"login: ", "Password: "}, "u\r\np\r\n", S::Done,
+         "old$ "},
+        {"reply without a line feed keeps the old prompt", {"login: ", "Password: ", "host$ "},
+         "u\r\np\r\n", S::Done, "old$ "},
+        {"prompt line may be empty", {"login: ", "Password: ", "motd\r\n"}, "u\r\np\r\n",
+         S::Done, ""},
+        {"first prompt among control bytes", {"\x1b\x01lo\x02gin\x7f: ", "Password:", "\r\n$ "},
+         "u\r\np\r\n", S::Done, "$ "},
+        {"prompt split across reads", {"lo", "gin: ", "Pass", "word:", "x\r\nhost$ "},
+         "u\r\np\r\n", S::Done, "host$ "},
+        {"host closes before any prompt", {}, "", S::Closed, "old$ ", LoginEvent::Closed},
+        {"host closes after the user name", {"login: "}, "u\r\n", S::Closed, "old$ ",
+         LoginEvent::Closed},
+        {"host closes after the password, saying goodbye",
+         {"login: ", "Password: ", "\r\nGoodbye\r\n"}, "u\r\np\r\n", S::Closed, "old$ ",
+         LoginEvent::Closed},
+        {"host closes after a reply that ends at a prompt", {"login: ", "Password: ", "ok\r\n# "},
+         "u\r\np\r\n", S::Done, "# ", LoginEvent::Closed},
+        {"banner that mentions the password: the user name goes to the prompt",
+         {"Authorised access only. Log in with your AD username and password.\r\n",
+          "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# "},
+        {"same banner and the prompt in one read",
+         {"Log in with your username and password.\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# "},
+        {"a password prompt only after a banner line that names the user",
+         {"User access verification\r\nPassword: ", "\r\nr1> "}, "p\r\n", S::Done, "r1> "},
+        {"expiry warning before the prompt is a good login",
+         {"login: ", "Password: ",
+          "Warning: your password will expire in 5 days.\r\nLast login: Mon\r\nuser@vm:~$ "},
+         "u\r\np\r\n", S::Done, "user@vm:~$ "},
+        {"refusal that holds \"ast\"",
+         {"Username: ", "Password: ", "% Login invalid, last attempt\r\n\r\nUsername: "},
+         "u\r\np\r\n", S::Refused, "old$ "},
+        {"refusal with a password prompt again", {"Password: ", "\r\n% Bad secrets\r\n\r\nPassword: "},
+         "p\r\n", S::Refused, "old$ "},
+        {"'Last login:' cut after a colon is no refusal",
+         {"login: ", "Password: ", "Last login: Sun Dec 20 21:", "34\r\nhost$ "}, "u\r\np\r\n",
+         S::Done, "host$ "},
+        {"user prompt refusal word 'User:'", {"login: ", "Password: ", "\r\nUser: "},
+         "u\r\np\r\n", S::Refused, "old$ "},
+        {"'Userid:' asks again", {"Username: ", "Password: ", "Bad\r\nUserid: "}, "u\r\np\r\n",
+         S::Refused, "old$ "},
+        {"banner waits for a key",
+         {"Press any key to continue", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "<key>u\r\np\r\n", S::Done, "sw1# "},
+        {"banner split across reads",
+         {"Press any key to con", "tinue", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "<key>u\r\np\r\n", S::Done, "sw1# "},
+        {"banner with the prompt behind it: no key",
+         {"Press any key to continue\r\nUsername: ", "Password: ", "\r\nsw1# "}, "u\r\np\r\n",
+         S::Done, "sw1# "},
+        {"banner shown again after each key: three keys at most",
+         {"Press any key to continue", "\r\nPress any key to continue",
+          "\r\nPress any key to continue", "\r\nPress any key to continue",
+          "\r\nPress any key to continue"},
+         "<key><key><key>", S::Wait, "old$ "},
+        {"banner in the reply is no banner",
+         {"login: ", "Password: ", "Press any key to continue\r\nsw1# "}, "u\r\np\r\n",
+         S::Done, "sw1# "},
+    };
+    for (auto& c : cases) {
+        Played played = play(c.reads, c.last);
+        EXPECT_EQ(played.sent, c.sent) << c.name;
+        EXPECT_EQ(played.end, c.end) << c.name;
+        EXPECT_EQ(played.prompt, c.prompt) << c.name;
+    }
+}
+
+TEST(LoginStep, WaitsOnlyForTheReplyWithALimit) {
+    LoginDialogue dialogue = login_start();
+    EXPECT_FALSE(login_awaits_reply(dialogue));
+    EXPECT_EQ(login_step(dialogue, LoginEvent::Text, "login: "), LoginStep::SendUser);
+    EXPECT_FALSE(login_awaits_reply(dialogue));
+    EXPECT_EQ(login_step(dialogue, LoginEvent::Text, "Password: "), LoginStep::SendPassword);
+    EXPECT_TRUE(login_awaits_reply(dialogue));
+}
+
+// On real loopback sockets: the telnet layer in between, prompts cut by a
+// pause, and what reaches the log and the host.
+TEST(LogIn, Dialogues) {
+    const std::string iac_requests = "\xff\xfd\x18\xff\xfb\x01\xff\xfd\x01";
+    struct Case {
+        std::string name;
+        Dialogue host;
+        int result;
+        std::string prompt, log, received;
+    } cases[] = {
+        {"user name then password", login_dialogue("u", "p", "Welcome\r\nhost$ "), 0, "host$ ",
+         "\r\nhost$ ", kNop + "u\r\np\r\n"},
+        {"refused with a new prompt",
+         login_dialogue("u", "p", "\r\nLogin incorrect\r\nlogin: "), -1, "old$ ", "",
+         kNop + "u\r\np\r\n"},
+        {"negotiation before the prompt",
+         {send(iac_requests + "\r\nlog"), send("in: "), expect("u\r\n"), send("Pass\0word: "s),
+          expect("p\r\n"), send("$ \xff\xfb\x03\r\nhost$ ")},
+         0, "host$ ", "\r\nhost$ ", kNop + "\xff\xfc\x18\xff\xfd\x01\xff\xfb\x01u\r\np\r\n\xff\xfd\x03"},
+        {"prompt split across reads", {send("lo"), pause_ms(50), send("gin: "), expect("u\r\n"),
+                                       send("Pass"), pause_ms(50), send("word:"), expect("p\r\n"),
+                                       send("x\r\nhost$ ")},
+         0, "host$ ", "\r\nhost$ ", kNop + "u\r\np\r\n"},
+        {"host closes before any prompt", {half_close()}, -1, "old$ ", "", kNop},
+        {"banner that waits for a key",
+         {send("Welcome\r\nPress any key to continue"), expect(kKey), send("\r\nUsername: "),
+          expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nsw1# ")},
+         0, "sw1# ", "\r\nsw1# ", kNop + kKey + "u\r\np\r\n"},
+        {"banner split across reads",
+         {send("Press any "), pause_ms(50), send("key to continue"), expect(kKey),
+          send("\r\nUsername: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
+          send("\r\nsw1# ")},
+         0, "sw1# ", "\r\nsw1# ", kNop + kKey + "u\r\np\r\n"},
+    };
+    for (auto& c : cases) {
+        LoginRun run = run_login(c.host);
+        EXPECT_EQ(run.result, c.result) << c.name;
+        EXPECT_EQ(run.prompt, c.prompt) << c.name;
+        EXPECT_EQ(run.log, c.log) << c.name;
+        EXPECT_EQ(run.received, c.received) << c.name;
+        EXPECT_EQ(run.failure, "") << c.name;
+    }
+}
+
+TEST(LogIn, PasswordNeverReachesTheLog) {
+    // The host echoes everything, the password included.
+    LoginRun run = run_login({send("login: "), expect("u\r\n"), send("u\r\nPassword: "),
+                              expect("hunter2\r\n"), send("hunter2\r\nLast login\r\nhost$ ")},
+                             "", "hunter2");
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.log, "\r\nhost$ ");
+}
+
+TEST(LogIn, HostResetIsAReceiveError) {
+    LoginRun run = run_login({send("login: "), expect("u\r\n"), reset()});
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.log, "Receive error\n");
+}
+
+TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
+    LoginLimits limits;
+    limits.until_prompt = true;   // with the full silence: only the prompt can end it in time
+    struct Case { std::string reply, prompt; int result; } cases[] = {
+        {"Welcome\r\n\x1b[01;32muser@vm\x1b[00m:~$ ", "\x1b[01;32muser@vm\x1b[00m:~$ ", 0},
+        {"Last login: Mon\r\nedge-rtr1>", "edge-rtr1>", 0},
+        {"\r\nLogin incorrect\r\nlogin: ", "old$ ", -1},   // a refusal as before
+        // A line that gives no prompt to match ends nothing: the silence does.
+        {"####", "", 0},
+    };
+    for (auto& c : cases) {
+        Dialogue d = login_dialogue("u", "p", c.reply);
+        d.push_back(pause_ms(1500));
+        d.push_back(send("late\r\n"));   // would be the reply's last line after a silence
+        LoginRun run = run_login(d, "old$ ", "p", limits);
+        EXPECT_EQ(run.result, c.result) << c.reply;
+        EXPECT_EQ(run.prompt, c.prompt) << c.reply;
+    }
+}
+
+TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
+    LoginLimits limits = short_silence();
+    limits.step_ms = 500;   // the first prompt never comes
+    const std::string banner = "\r\nPress any key to continue";
+    LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.received, kNop + kKey + kKey + kKey);
+}
+
+// The report names the refusal, not the prompt that follows it.
+TEST(LoginStep, RefusalTextIsWhatTheHostSaidBeforeAskingAgain) {
+    struct Case { std::string reply, text; } cases[] = {
+        {"\r\n% Login invalid\r\n\r\nUsername: ", "% Login invalid\r\n"},
+        {"\r\nLogin incorrect\r\nvm login: ", "Login incorrect\r\n"},
+        {"\r\nUsername: ", "Username: "},   // asked again without a word
+    };
+    for (const Case& c : cases) {
+        LoginDialogue dialogue = login_start();
+        ASSERT_EQ(login_step(dialogue, LoginEvent::Text, "Username: "), LoginStep::SendUser);
+        ASSERT_EQ(login_step(dialogue, LoginEvent::Text, "Password: "), LoginStep::SendPassword);
+        EXPECT_EQ(login_step(dialogue, LoginEvent::Text, c.reply), LoginStep::WaitBriefly);
+        EXPECT_EQ(login_step(dialogue, LoginEvent::Silent, {}), LoginStep::Refused);
+        EXPECT_EQ(login_refusal_text(dialogue), c.text);
+    }
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "run/options.h"
+
+TEST(ParseCommandLine, OptionsBeforeTheScript) {
+    using A = CommandLine;
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine action;
+        std::string script;
+        bool script_named = false;   ///< Refused: a script stands after the options
+    } cases[] = {
+        {{"run.scr"}, A::Run, "run.scr"},
+        {{"--help"}, A::Help, ""},
+        {{"--version"}, A::Version, ""},
+        {{}, A::Usage, ""},
+        {{"a", "b"}, A::Usage, ""},
+        {{"--check"}, A::Usage, ""},
+        {{"--help", "a"}, A::Usage, ""},
+        {{"a", "--strict"}, A::Usage, ""},            // options come before the script
+        {{"--strict", "--", "--odd.scr"}, A::Run, "--odd.scr"},
+        {{"--", "--help"}, A::Run, "--help"},
+        {{"-"}, A::Run, "-"},
+        {{"--bogus", "a"}, A::Refused, "", true},
+        {{"-x", "a"}, A::Refused, "", true},
+        {{"--timeout"}, A::Refused, ""},
+        {{"--timeout", "a"}, A::Refused, ""},          // the script taken for the value
+        {{"--timeout", "9"}, A::Refused, ""},
+        {{"--timeout", "9", "a"}, A::Refused, "", true},
+        {{"--timeout", "10s", "a"}, A::Refused, "", true},
+        {{"--timeout", "-10", "a"}, A::Refused, "", true},
+        {{"--timeout=", "a"}, A::Refused, "", true},
+        {{"--timeout", "604801", "a"}, A::Refused, "", true},
+        {{"--timeout", "99999999999", "a"}, A::Refused, "", true},
+        {{"--strict=yes", "a"}, A::Refused, "", true},
+        {{"--report", "", "a"}, A::Refused, "", true},
+        {{"--pager-answer", "tab", "a"}, A::Refused, "", true},
+        {{"--bogus", "--help", "a"}, A::Refused, "", true},
+        {{"--bogus", "--timeout", "30", "--", "a"}, A::Refused, "", true},
+        {{"--bogus", "--timeout"}, A::Refused, ""},
+    };
+    for (auto& c : cases) {
+        std::string shown;
+        for (auto& a : c.args) shown += "[" + a + "]";
+        ParsedCommandLine parsed = parse_command_line(c.args);
+        EXPECT_EQ(parsed.action, c.action) << shown;
+        EXPECT_EQ(parsed.options.script, c.script) << shown;
+        EXPECT_EQ(parsed.problem.empty(), c.action != A::Refused) << shown << parsed.problem;
+        EXPECT_EQ(parsed.script_named, c.script_named) << shown;
+    }
+}
+
+TEST(ParseCommandLine, TheFirstRefusalIsTold) {
+    struct Case { std::vector<std::string> args; std::string problem; } cases[] = {
+        {{"--timeout", "700000", "a"},
+         "--timeout takes a whole number of seconds from 10 to 604800: \"700000\""},
+        {{"--timeout", "9", "--bogus", "a"},
+         "--timeout takes a whole number of seconds from 10 to 604800: \"9\""},
+        {{"--bogus", "--timeout", "9", "a"}, "unknown option \"--bogus\""},
+    };
+    for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
+}
+
+TEST(ParseCommandLine, ValuesReachTheOptions) {
+    ParsedCommandLine parsed = parse_command_line(
+        {"--check", "--until-prompt", "--timeout", "30", "--strict", "--report=r.jsonl",
+         "--no-progress", "--pager-answer", "space", "--strip-pager", "night"});
+    ASSERT_EQ(parsed.action, CommandLine::Run);
+    const RunOptions& o = parsed.options;
+    EXPECT_TRUE(o.check_only);
+    EXPECT_TRUE(o.until_prompt);
+    EXPECT_EQ(o.timeout_s, 30);
+    EXPECT_TRUE(o.strict);
+    EXPECT_EQ(o.report_path, "r.jsonl");
+    EXPECT_FALSE(o.progress);
+    EXPECT_EQ(o.pager_answer, PagerAnswerMode::Space);
+    EXPECT_TRUE(o.strip_pager);
+    EXPECT_EQ(o.script, "night");
+
+    RunOptions plain = parse_command_line({"night"}).options;
+    EXPECT_FALSE(plain.check_only || plain.until_prompt || plain.strict || plain.strip_pager);
+    EXPECT_EQ(plain.timeout_s, 0);
+    EXPECT_TRUE(plain.progress);
+    EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
+}
