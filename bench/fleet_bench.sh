@@ -110,7 +110,8 @@ for ((d = 0; d < ${#delays[@]}; d++)); do
     (cd "$dir" && printf '%s\n' host-*.scr >scripts)
 done
 
-# Logs that hold the whole configuration and end at the prompt after it.
+# Logs that hold the whole configuration and end at the prompt after it (xargs
+# may split the names over several awk runs).
 complete_logs() {
     local complete
     complete=$(find "$1/logs" -name '*.log' -print0 | xargs -0 -r awk '
@@ -119,8 +120,8 @@ complete_logs() {
         /^end$/ { seen_end = 1 }
         /[^ ]/ { last = $0 }
         function done() { if (seen_end && last == "demo-router#") complete++ }
-        END { if (NR > 0) done(); print complete + 0 }')
-    echo "${complete:-0}"
+        END { if (NR > 0) done(); print complete + 0 }' | awk '{ sum += $1 } END { print sum + 0 }')
+    echo "$complete"
 }
 
 # measure LABEL DIR COMMAND...: one run in DIR with fresh logs; appends
