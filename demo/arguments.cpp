@@ -9,7 +9,8 @@
 
 std::string usage_text() {
     return "Usage: ostrel-demo-host --user NAME --password SECRET [--pager-style more|space]\n"
-           "                        [--press-any-key] [--answer-delay MS] [ADDRESS[:PORT]]\n"
+           "                        [--press-any-key] [--answer-delay MS] [--at-once]\n"
+           "                        [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
            "loopback address (default " + std::string(kDefaultListenAddress) +
@@ -19,7 +20,9 @@ std::string usage_text() {
            "  --pager-style space  they stop at \"" + std::string(kSpacePrompt) + "\";\n"
            "                       space shows the next page, Return one more line\n"
            "  --press-any-key      \"Press any key to continue\" before the login\n"
-           "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n";
+           "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n"
+           "  --at-once            serves every connection at once, as a device with many\n"
+           "                       vty lines, instead of one after another\n";
 }
 
 ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
@@ -33,6 +36,8 @@ ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
         if (argument == "--help" || argument == "-h") return ArgumentsResult::Help;
         if (argument == "--press-any-key") {
             settings.manner.press_any_key = true;
+        } else if (argument == "--at-once") {
+            settings.at_once = true;
         } else if (argument == "--answer-delay") {
             std::string_view text = i + 1 < argc ? argv[i + 1] : "";
             int ms = 0;

@@ -95,7 +95,7 @@ int open_listener(const ListenAddress& address, std::string& error) {
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0 ||
-        listen(fd, 8) != 0) {
+        listen(fd, SOMAXCONN) != 0) {   // a fleet connects all at once
         error = std::string("cannot listen: ") + std::strerror(errno);
         close(fd);
         return -1;

@@ -1,42 +1,18 @@
 // ostrel-demo-host: a network device on a loopback address for the quick
-// start and the tests; one connection after another until stopped.
+// start, the tests and the fleet benchmark; serves until stopped.
 
 #include <iostream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "arguments.h"
 #include "device.h"
 #include "listen_address.h"
+#include "serve.h"
 #include "stop_signal.h"
 
 namespace {
 constexpr int kWrongUsage = 2;
-
-void serve_until_stopped(int listener, const Credentials& credentials,
-                         const DeviceManner& manner) {
-    for (;;) {
-        WaitResult wait = wait_for(listener, POLLIN, -1);
-        if (wait == WaitResult::Stopped) return;
-        if (wait != WaitResult::Ready) {
-            std::cerr << "ostrel-demo-host: waiting for connections failed\n";
-            return;
-        }
-        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;   // the client gave up before it was taken
-        // Echo, prompt and pages go out in small writes; none should wait
-        // for the client's acknowledgement of the one before.
-        int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        serve_session(fd, credentials, manner);
-        close(fd);
-        if (stop_requested()) return;
-    }
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +38,11 @@ int main(int argc, char** argv) {
     }
     // Scripts wait for this line; it names no credentials.
     std::cout << "ostrel-demo-host: listening on " << bound_address_text(listener) << std::endl;
-    serve_until_stopped(listener, settings.credentials, settings.manner);
+    if (settings.at_once) {
+        serve_at_once(listener, settings.credentials, settings.manner);
+    } else {
+        serve_one_after_another(listener, settings.credentials, settings.manner);
+    }
     close(listener);
     return 0;
 }

@@ -10,6 +10,7 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 sigset_t g_mask_while_waiting;
+thread_local bool g_takes_stop_signals = true;
 
 void on_stop(int) { g_stop = 1; }
 }  // namespace
@@ -33,6 +34,8 @@ void install_stop_handlers() {
 
 bool stop_requested() { return g_stop != 0; }
 
+void take_no_stop_signals_in_this_thread() { g_takes_stop_signals = false; }
+
 WaitResult wait_for(int fd, short events, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -46,7 +49,8 @@ WaitResult wait_for(int fd, short events, int timeout_ms) {
             left.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);
         }
         pollfd entry{fd, events, 0};
-        int n = ppoll(&entry, 1, timeout_ms >= 0 ? &left : nullptr, &g_mask_while_waiting);
+        int n = ppoll(&entry, 1, timeout_ms >= 0 ? &left : nullptr,
+                      g_takes_stop_signals ? &g_mask_while_waiting : nullptr);
         if (n > 0) return WaitResult::Ready;
         if (n == 0) return WaitResult::TimedOut;
         if (errno != EINTR) return WaitResult::Failed;

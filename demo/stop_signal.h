@@ -6,6 +6,10 @@
 void install_stop_handlers();
 bool stop_requested();
 
+/// For a thread that serves one session beside others: its waits keep the
+/// stop signals blocked, so a stop always reaches the thread that accepts.
+void take_no_stop_signals_in_this_thread();
+
 enum class WaitResult { Ready, TimedOut, Stopped, Failed };
 
 /// Waits until `fd` has one of `events` (poll flags), `timeout_ms` passes

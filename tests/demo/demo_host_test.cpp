@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -263,20 +264,60 @@ TEST(DemoHost, RefusesAddressesOffLoopbackAndMissingCredentials) {
 }
 
 TEST(DemoHost, StopSignalEndsItCleanly) {
-    for (bool in_session : {false, true}) {
-        SCOPED_TRACE(in_session ? "in a session" : "waiting for a connection");
-        DemoHostProcess device({"--user", "u", "--password", "p", "127.0.0.1:0"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int sessions;
+    };
+    const std::vector<std::string> base = {"--user", "u", "--password", "p", "127.0.0.1:0"};
+    std::vector<std::string> at_once = base;
+    at_once.insert(at_once.begin(), "--at-once");
+    for (const Case& c : {Case{"waiting for a connection", base, 0}, Case{"in a session", base, 1},
+                          Case{"at once, waiting", at_once, 0},
+                          Case{"at once, in three sessions", at_once, 3}}) {
+        SCOPED_TRACE(c.name);
+        DemoHostProcess device(c.arguments);
         ASSERT_TRUE(device.ready());
-        std::optional<RawClient> client;
-        if (in_session) {
-            client.emplace(device.port());
-            ASSERT_TRUE(client->await("Username: "));
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < c.sessions; ++i) {
+            clients.push_back(std::make_unique<RawClient>(device.port()));
+            ASSERT_TRUE(clients.back()->await("Username: "));
         }
         EXPECT_EQ(device.stop(), 0);
-        if (client) {
-            EXPECT_TRUE(client->closed_by_host());
-        }
+        for (auto& client : clients) EXPECT_TRUE(client->closed_by_host());
     }
+}
+
+// With --at-once a session that waits for its user does not hold up the next
+// connection, and each session keeps its own state (terminal length, user).
+TEST(DemoHost, AtOnceServesConnectionsSideBySide) {
+    const Login login{"admin", "pw-1234"};
+    std::vector<std::string> arguments = device_arguments(login);
+    arguments.insert(arguments.begin(), "--at-once");
+    DemoHostProcess device(arguments);
+    ASSERT_TRUE(device.ready());
+    RawClient idle(device.port());
+    ASSERT_TRUE(idle.await("Username: "));
+    RawClient paged(device.port());
+    ASSERT_TRUE(log_in_by_hand(paged, login));
+    RawClient whole(device.port());
+    ASSERT_TRUE(log_in_by_hand(whole, login));
+    whole.send("terminal length 0\r\n");
+    ASSERT_TRUE(whole.await("demo-router#"));
+    whole.send("show running-config\r\n");
+    paged.send("show running-config\r\n");
+    EXPECT_TRUE(paged.await(kMore));
+    EXPECT_TRUE(whole.await("\nend\r\n"));
+    EXPECT_EQ(whole.received().find(kMore), std::string::npos);
+    paged.send("q");   // ends the listing
+    for (RawClient* client : {&paged, &whole}) {
+        client->send("exit\r\n");
+        EXPECT_TRUE(client->closed_by_host());
+    }
+    // The first session still waits at its prompt.
+    idle.send(login.user + "\r\n");
+    EXPECT_TRUE(idle.await("Password: "));
+    EXPECT_EQ(device.stop(), 0);
 }
 
 // A pager without "More" in its prompt: space is the next page, Return one

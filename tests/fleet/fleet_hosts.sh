@@ -8,21 +8,22 @@ fleet_user=admin
 fleet_password=demo-secret
 fleet_pids=()
 
-# Starts one demo host on a free port; sets fleet_port. The demo host serves
-# one connection after another, so every run that should not wait gets its own.
+# Starts one demo host on a free port of ADDRESS (default 127.0.0.1); sets
+# fleet_port. Without --at-once in the options the demo host serves one
+# connection after another, so every run that should not wait gets its own.
 # Options for the demo host ("--answer-delay 200"), from the caller.
 fleet_host_options=${fleet_host_options:-}
 
 start_demo_host() {
-    local out
+    local address=${1:-127.0.0.1} out
     out=$(mktemp "$fleet_dir/host.XXXXXX")
     # shellcheck disable=SC2086
     "$demo_host" --user "$fleet_user" --password "$fleet_password" $fleet_host_options \
-        127.0.0.1:0 >"$out" 2>&1 &
+        "$address:0" >"$out" 2>&1 &
     fleet_pids+=("$!")
     local tries
     for ((tries = 0; tries < 100; tries++)); do
-        fleet_port=$(sed -n 's/^ostrel-demo-host: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out")
+        fleet_port=$(sed -n 's/^ostrel-demo-host: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$out")
         [ -n "$fleet_port" ] && return 0
         sleep 0.1
     done

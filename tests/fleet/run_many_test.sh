@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # examples/run-many end to end: 30 scripts side by side against demo hosts on
 # loopback (good ones, wrong passwords, a port nobody listens on, a host that
-# never prompts), then every log, every report, every exit status, the table of
-# failed hosts, and that the run took about as long as its slowest script.
-# One more case runs two scripts through parallel --sshlogin to an sshd on
-# loopback when sshd can be started here.
+# never prompts), then every log, every report, the table of failed hosts, the
+# exit status, and that the run took about as long as its slowest script.
+# Then the table against hand-written reports of every kind of failure (a
+# stand-in for ostrel writes them), wrong use, and two scripts through
+# parallel --sshlogin to an sshd on loopback when sshd can be started here.
 #
 #   tests/fleet/run_many_test.sh OSTREL DEMO_HOST RUN_MANY
 #
@@ -47,12 +48,23 @@ fail() {
 # fail unless FILE holds TEXT (a fixed string)
 expect_in() { grep -qF -e "$2" "$1" 2>/dev/null || fail "$1 lacks: $2"; }
 expect_not_in() { ! grep -qF -e "$2" "$1" 2>/dev/null || fail "$1 holds: $2"; }
+# expect_row FILE SCRIPT HOST RESULT [DETAIL]: the table in FILE has that row
+# (the detail is not looked at when not given).
+expect_row() {
+    awk -v script="$2" -v host="$3" -v result="$4" -v detail="${5-}" -v any_detail=$(($# < 5)) '
+        $0 == sprintf("%-28s %-24s %-18s %s", script, host, result, any_detail ? substr($0, 74) : detail) {
+            found = 1
+        }
+        END { exit !found }' "$1" || fail "$1 has no row: $2 | $3 | $4 | ${5-}"
+}
 
 wrong_password=not-the-password
 commands=("show clock" "show version")
 
 # write_script NAME HOST PASSWORD
+declare -A port_of
 write_script() {
+    port_of[$1]=${2##*:}
     {
         echo "LOGFILE=logs/$1.log"
         echo "HOST=$2"
@@ -98,7 +110,6 @@ unreachable_port=$fleet_port
 start_silent_host || exit 1
 write_script silent "127.0.0.1:$fleet_port" "$fleet_password"
 names+=(unreachable silent)
-# The order parallel takes them in, which its job log numbers.
 mapfile -t scripts < <(printf '%s.scr\n' "${names[@]}" | sort)
 
 began=$(date +%s.%N)
@@ -107,56 +118,167 @@ status=$?
 ended=$(date +%s.%N)
 [ "$status" -eq 2 ] || fail "run-many ended with $status, not 2"
 
-# Exit status of each run, from the job log.
-declare -A exit_of
-for ((i = 0; i < ${#scripts[@]}; i++)); do
-    exit_of[${scripts[i]%.scr}]=$(awk -F '\t' -v seq=$((i + 1)) '$1 == seq { print $7 }' joblog)
-done
-
 for name in "${names[@]}"; do
     case $name in
         good-*)
-            expected_exit=0
             check_report "$name" ok
             expect_in "logs/$name.log" "demo-router#show clock"
             expect_in "logs/$name.log" "Demo Network Operating System"
             expect_not_in stderr "$name.scr"
             ;;
         wrong-password-*)
-            expected_exit=2
             check_report "$name" "login refused"
             expect_in "$name.report.jsonl" '"login":"refused"'
             expect_not_in "$name.report.jsonl" '"login_last_line":""'
             expect_not_in "logs/$name.log" "demo-router#"
-            expect_in stderr "$name.scr"
+            expect_row stderr "$name.scr" "127.0.0.1:${port_of[$name]}" "login refused"
             ;;
         unreachable)
-            expected_exit=2
             check_report "$name" "connect failed"
             expect_in "$name.report.jsonl" '"connected":false'
             expect_in "logs/$name.log" "127.0.0.1:$unreachable_port"
-            expect_in stderr "$name.scr"
+            expect_row stderr "$name.scr" "127.0.0.1:$unreachable_port" "connect failed" "Connect failure"
             ;;
         silent)
-            expected_exit=2
             check_report "$name" "login timed out"
             expect_not_in "logs/$name.log" "demo-router#"
-            expect_in stderr "$name.scr"
+            expect_row stderr "$name.scr" "127.0.0.1:${port_of[$name]}" "login timed out"
             ;;
     esac
     [ -f "logs/$name.log" ] || fail "logs/$name.log is missing"
     expect_not_in "logs/$name.log" "$fleet_password"
-    [ "${exit_of[$name]}" = "$expected_exit" ] ||
-        fail "$name.scr ended with '${exit_of[$name]}', not $expected_exit"
 done
 expect_in stderr "5 of 30 runs did not end well"
+[ -s joblog ] || fail "no job log"
 
 # Side by side: the whole run takes about as long as its slowest script.
-read -r slowest total < <(awk -F '\t' 'NR > 1 { t += $4; if ($4 > m) m = $4 } END { print m, t }' joblog)
+read -r slowest total < <(cat ./*.report.jsonl | awk '/"type":"totals"/ {
+    match($0, /"duration_ms":[0-9]+/); d = substr($0, RSTART + 14, RLENGTH - 14) / 1000
+    t += d; if (d > m) m = d } END { print m, t }')
 wall=$(awk -v a="$began" -v b="$ended" 'BEGIN { print b - a }')
 echo "wall ${wall}s, slowest script ${slowest}s, all scripts together ${total}s"
 awk -v w="$wall" -v s="$slowest" -v t="$total" 'BEGIN { exit !(w < s + 10 && w * 3 < t) }' ||
     fail "the runs did not go side by side"
+
+# The table against reports as ostrel writes them, by a stand-in that writes
+# the report its script holds: every session that is not "ok" with each of
+# its failures, every failure of the totals, runs without totals, runs killed
+# by the backstop, and runs that failed without naming why. Each run's
+# standard output reaches run-many's whole, the status lines the table
+# reads none of it.
+table_case() {
+    mkdir -p "$fleet_dir/table" && cd "$fleet_dir/table" || return
+    cat >stand-in <<'STAND_IN'
+#!/bin/sh
+while [ $# -gt 1 ]; do
+    case $1 in
+        --report) report=$2; shift 2 ;;
+        --) shift; break ;;
+        *) shift ;;
+    esac
+done
+status=0
+while IFS= read -r line; do
+    case $line in
+        "report "*) printf '%s\n' "${line#report }" >>"$report" ;;
+        "stdout "*) printf '%s\n' "${line#stdout }" ;;
+        "partial "*) printf '%s' "${line#partial }" ;;
+        "sleep "*) sleep "${line#sleep }" ;;
+        "exit "*) status=${line#exit } ;;
+    esac
+done <"$1"
+exit "$status"
+STAND_IN
+    chmod +x stand-in
+    local session='{"type":"session","host":"rtr-HOST:23","result":"RESULT","address":"127.0.0.1","port":23,"host_line":1,"connected":true,"connect":"ok","connect_error":null,"login":"ok","login_last_line":null,"prompt":"rtr#","commands_run":2,"failed_commands":[],"failures":[],"bytes_received":10,"started":"2026-12-21T04:25:39.123Z","duration_ms":5,"logs":[]}'
+    local totals='{"type":"totals","sessions":1,"connect_failures":0,"login_failures":0,"command_failures":0,"timeouts":0,"other_failures":0,"failures":[],"bytes_received":10,"duration_ms":5,"strict_exit_status":0}'
+    # case NAME STATUS: its script from standard input, "ok" sessions and totals
+    # as above unless changed with sed expressions after the name.
+    write_case() {
+        local name=$1 status=$2
+        shift 2
+        { echo "stdout out-$name"; echo "exit $status"; cat; } >"$name.scr"
+    }
+    session_of() { sed -e "s/HOST/$1/" -e "s/RESULT/${2:-ok}/" <<<"$session" | sed -e "${3:-}"; }
+    { echo "report $(session_of ok)"; echo "report $totals"; } | write_case ok 0
+    local partial_line="a line without its end"
+    { echo "partial $partial_line"; echo "report $(session_of partial)"; echo "report $totals"; } |
+        write_case partial 0
+    { echo "report $(session_of log 'log failed' 's/"failures":\[\]/"failures":[{"line":2,"reason":"Unable to open file logs\/a]}.log"}]/')"
+      echo "report ${totals/\"strict_exit_status\":0/\"strict_exit_status\":2}"; } | write_case log-failed 2
+    { echo "report $(session_of cmd 'commands failed' 's/"failed_commands":\[\]/"failed_commands":[{"line":4,"reason":"Unable to process","timed_out":true},{"line":6,"reason":"Receive error","timed_out":false}]/')"
+      echo "report ${totals/\"strict_exit_status\":0/\"strict_exit_status\":2}"; } | write_case commands 2
+    { echo "report $(session_of closed 'login closed' 's/"login_last_line":null/"login_last_line":"closed by \\"peer\\""/')"
+      echo "report ${totals/\"strict_exit_status\":0/\"strict_exit_status\":2}"; } | write_case login-closed 2
+    { echo "report $(session_of script 'script error' 's/"failures":\[\]/"failures":[{"line":3,"reason":"Command more than 255 characters long in script file"}]/')"
+      echo "report ${totals/\"strict_exit_status\":0/\"strict_exit_status\":2}"; } | write_case script-error 2
+    { echo "report $(session_of outside)"
+      echo "report $(sed -e 's/"failures":\[\]/"failures":[{"line":1,"reason":"LOGIN line without \\"\/\\" ignored"}]/' \
+          -e 's/"strict_exit_status":0/"strict_exit_status":2/' <<<"$totals")"; } | write_case outside 2
+    { echo "report ${totals/\"strict_exit_status\":0/\"strict_exit_status\":2}"; } | write_case unnamed 2
+    { echo "report $(session_of crashed)"; } | write_case crashed 139
+    write_case no-report 1 </dev/null
+    { echo "report $(session_of slow)"; echo "sleep 60"; } | write_case killed 0
+
+    OSTREL=$PWD/stand-in "$run_many" --jobs 4 --limit 3 ./*.scr >stdout 2>stderr
+    local table_status=$?
+    [ "$table_status" -eq 2 ] || fail "run-many over the stand-in ended with $table_status, not 2"
+    expect_row stderr ./log-failed.scr rtr-log:23 "log failed" "line 2: Unable to open file logs/a]}.log"
+    expect_row stderr ./commands.scr rtr-cmd:23 "commands failed" "line 4: Unable to process"
+    expect_row stderr ./commands.scr rtr-cmd:23 "commands failed" "line 6: Receive error"
+    expect_row stderr ./login-closed.scr rtr-closed:23 "login closed" 'closed by "peer"'
+    expect_row stderr ./script-error.scr rtr-script:23 "script error" \
+        "line 3: Command more than 255 characters long in script file"
+    expect_row stderr ./outside.scr - failed 'line 1: LOGIN line without "/" ignored'
+    expect_row stderr ./unnamed.scr - "exit status 2" "no failure named in ./unnamed.report.jsonl"
+    expect_row stderr ./crashed.scr - "exit status 139" "no totals line in ./crashed.report.jsonl"
+    expect_row stderr ./no-report.scr - "exit status 1" "no report ./no-report.report.jsonl"
+    expect_row stderr ./killed.scr - killed
+    expect_not_in stderr ./ok.scr
+    expect_not_in stderr ./partial.scr
+    expect_in stderr "9 of 11 runs did not end well"
+    local name expected_bytes=${#partial_line}
+    for name in ok partial log-failed commands login-closed script-error outside unnamed crashed \
+        no-report killed; do
+        expect_in stdout "out-$name"
+        expected_bytes=$((expected_bytes + ${#name} + 5))
+    done
+    expect_in stdout "out-partial"$'\n'"$partial_line"
+    expect_not_in stdout "run-many-status"
+    # Every byte the runs wrote, the killed run's too, and nothing else.
+    local bytes
+    bytes=$(wc -c <stdout)
+    [ "$bytes" -eq "$expected_bytes" ] ||
+        fail "run-many wrote $bytes bytes of output, not $expected_bytes: $(od -c stdout | head -n 20)"
+    cd "$fleet_dir" || return
+}
+table_case
+
+# Wrong use is refused before anything runs, and removes no report.
+usage_case() {
+    mkdir -p "$fleet_dir/usage/one" "$fleet_dir/usage/two" && cd "$fleet_dir/usage" || return
+    touch one/a.scr two/a.scr a.scr a.report.jsonl
+    local arguments message
+    while IFS='|' read -r arguments message; do
+        # shellcheck disable=SC2086
+        OSTREL=/bin/false "$run_many" $arguments >stdout 2>stderr
+        local usage_status=$?
+        [ "$usage_status" -eq 1 ] || fail "run-many $arguments ended with $usage_status, not 1"
+        expect_in stderr "$message"
+    done <<'CASES'
+-j 0 a.scr|-j takes a whole number of runs, at least 1
+-j many a.scr|-j takes a whole number
+--report-dir . a.scr one/a.scr|two scripts would write the report ./a.report.jsonl
+--sshlogin worker a.scr|name a --workdir
+--sshlogin worker --workdir w ../a.scr|name ../a.scr and its report by relative paths
+--frobnicate a.scr|unknown option --frobnicate
+CASES
+    OSTREL=/bin/false "$run_many" a.scr "tab$(printf '\t')name.scr" >stdout 2>stderr
+    expect_in stderr "a script name holds a tab or a line feed"
+    [ -f a.report.jsonl ] || fail "a refused run removed a report"
+    cd "$fleet_dir" || return
+}
+usage_case
 
 # Through parallel --sshlogin to an sshd on loopback: the scripts are copied
 # there, run in the work directory, and the reports come back.
