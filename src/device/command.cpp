@@ -70,6 +70,7 @@ struct Exchange {
     EchoWatch echo;
     EchoState echo_state = EchoState::NotAwaited;
     PromptWatch watch;   ///< the last line of what has arrived
+    int output_lines = 0;   ///< line ends after the echo, counted up to 2
     bool prompt_line_answered = false;   ///< the pager prompt on the last line has its answer
     EndDecision decision;
 };
@@ -103,6 +104,16 @@ bool holds_line_end(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+/// Counts the line feeds of `text` into the output's lines, up to 2: all the
+/// end decision asks is whether a line stands before the last one.
+void count_lines(Exchange& x, std::string_view text) {
+    for (std::size_t at = 0; x.output_lines < 2; ++at) {
+        at = text.find('\n', at);
+        if (at == std::string_view::npos) return;
+        ++x.output_lines;
+    }
+}
+
 void follow_echo(Exchange& x, std::string_view text) {
     if (x.echo_state == EchoState::Awaited) {
         std::size_t behind = echo_watch_feed(x.echo, text);
@@ -112,7 +123,20 @@ void follow_echo(Exchange& x, std::string_view text) {
         x.echo_state = x.echo.found ? EchoState::OnEchoLine : EchoState::Seen;
         text.remove_prefix(behind);
     }
-    if (x.echo_state == EchoState::OnEchoLine && holds_line_end(text)) x.echo_state = EchoState::Seen;
+    if (x.echo_state == EchoState::OnEchoLine) {
+        std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) return;
+        x.echo_state = EchoState::Seen;
+        // The echo's own line end is no line of output.
+        text.remove_prefix(end + (text.substr(end).starts_with("\r\n") ? 2 : 1));
+    }
+    if (x.echo_state != EchoState::Awaited) count_lines(x, text);
+}
+
+/// Whether no line of output stands before the last line. A host that is
+/// not followed by its echo may show it as the first line.
+bool on_first_line(const Exchange& x) {
+    return x.output_lines <= (x.echo_state == EchoState::NotAwaited ? 1 : 0);
 }
 
 /// The pager prompt this read brought, if any. By default any "More" in the
@@ -132,11 +156,14 @@ PagerAnswer pager_prompt(Exchange& x, PagerWindow& window, std::string_view text
     return answer == PagerAnswer::None ? PagerAnswer::Return : answer;
 }
 
-/// The host closed the connection: the output is whole when it ended at a
-/// prompt.
+/// The host closed the connection: the output is whole when it ended at the
+/// host's prompt (or, where none is known, at a line that looks like one).
 CommandEnd end_at_close(const Exchange& x) {
     std::string visible = last_visible(x);
-    return !visible.empty() && ends_like_prompt(visible) ? CommandEnd::Prompt : CommandEnd::Closed;
+    bool at_prompt = prompt_known(x) ? (!x.exact.empty() && visible == x.exact) ||
+                                           (!x.name.empty() && is_prompt_line(visible, x.name))
+                                     : looks_like_a_prompt(visible);
+    return at_prompt ? CommandEnd::Prompt : CommandEnd::Closed;
 }
 
 CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, CommandResult result,
@@ -174,7 +201,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     OutputSink sink{log, settings.strip_pager, {}, {}};
     const bool shaped = settings.until_prompt || settings.strip_pager;
     Exchange x{settings, std::string(settings.exact_prompt), std::string(settings.prompt_name),
-               echo_watch_start(command), EchoState::NotAwaited, {}, false, {}};
+               echo_watch_start(command), EchoState::NotAwaited, {}, 0, false, {}};
     // A host that echoes shows the command before its output.
     if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
         x.echo_state = EchoState::Awaited;
@@ -222,7 +249,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
             // A read whose pager prompt was answered is never the end.
             x.decision = answered ? EndDecision{}
                                   : decide_command_end(last_visible(x), x.echo_state, x.exact,
-                                                       x.name);
+                                                       x.name, on_first_line(x));
             if (x.decision.rule == EndRule::Now &&
                 wait_readable(connection.socket, 0) == Readiness::Silent) {
                 return finish(sink, x, ending, CommandResult::Done, CommandEnd::Prompt);

@@ -5,10 +5,13 @@
 // - the exact prompt the host showed last ends the command at once (when
 //   nothing more is waiting);
 // - a looser prompt line of the host (the same name part, another mode:
-//   "R1(config-if)#") or a question ("Password:", "[confirm]", "(y/n)") ends
-//   it after a short quiet confirms that the host waits;
-// - a line that looks like some other prompt ends it after the ordinary
-//   silence, and becomes the prompt looked for from then on;
+//   "R1(config-if)#") ends it after a short quiet confirms that the host
+//   waits; so does a question ("Password:", "[confirm]", "(y/n)"), but only
+//   as the first line of the output: a line ending in ":" after other output
+//   ("timeout is 2 seconds:") is output under way;
+// - a line that looks like some other prompt, without a blank inside
+//   ("R2(config)#"), ends it after the ordinary silence, and becomes the
+//   prompt looked for from then on;
 // - anything else is output still under way: no silence of the ordinary
 //   length ends it while the prompt is known.
 // Nothing counts before the command's echo, when one is awaited, or on the
@@ -41,6 +44,7 @@ struct EndDecision {
 };
 
 /// `visible` is the last line as visible_line gives it; `exact` the visible
-/// prompt line looked for, `name` its name part (either may be empty).
+/// prompt line looked for, `name` its name part (either may be empty);
+/// `first_line`: no line of output stands before the last one.
 EndDecision decide_command_end(std::string_view visible, EchoState echo, std::string_view exact,
-                               std::string_view name);
+                               std::string_view name, bool first_line);

@@ -32,13 +32,37 @@ bool is_first_prompt_character(char c) {
 
 bool asks_for_user(std::string_view line) { return holds(line, "ser") || holds(line, "ogin"); }
 
-/// The reply's last line is a user-name or password prompt again: it asks
-/// for one ("Username:", "vm login:", "Password:") and waits after a colon.
-/// A shell prompt ("user@vm:~$") or a cut "Last login: ..." line is none.
-bool asks_again(std::string_view line) {
+/// `line` without the blanks and line ends at its end.
+std::string_view without_trailing_blanks(std::string_view line) {
     std::size_t end = line.find_last_not_of(" \t\r\f");
-    bool colon_last = end != std::string_view::npos && line[end] == ':';
-    return colon_last && (asks_for_user(line) || holds(line, "assword")) && !holds(line, "ast");
+    return line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+/// A prompt ends as it waits, with a colon ("Username:", "Password: "): such
+/// a last line is taken at once. Anything else on the last line may be a
+/// banner line still arriving ("Enter your password| at the ..."), which a
+/// short quiet tells apart.
+bool ends_with_colon(std::string_view line) { return without_trailing_blanks(line).ends_with(":"); }
+
+/// After the quiet: a prompt ends with a colon or with its own word ("Password").
+bool ends_as_a_prompt(std::string_view line) {
+    std::string_view text = without_trailing_blanks(line);
+    return text.ends_with(":") || text.ends_with("assword") || text.ends_with("ogin") ||
+           text.ends_with("sername") || text.ends_with("ser");
+}
+
+/// The reply's last line is a user-name or password prompt again
+/// ("Username:", "vm login:", "Password:"). A shell prompt ("user@vm:~$")
+/// or a cut "Last login: ..." line is none.
+bool asks_again(std::string_view line) {
+    return ends_as_a_prompt(line) && (asks_for_user(line) || holds(line, "assword")) &&
+           !holds(line, "ast");
+}
+
+/// The text after the last CR or LF: what a terminal shows on the last line.
+std::string_view shown_last_line(std::string_view text) {
+    std::size_t end = text.find_last_of("\r\n");
+    return end == std::string_view::npos ? text : text.substr(end + 1);
 }
 
 LoginStep password_next(LoginDialogue& dialogue) {
@@ -73,16 +97,20 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
     switch (dialogue.stage) {
         case LoginStage::FirstPrompt: {
             if (event == LoginEvent::Closed) return closed(dialogue);
-            // The first prompt is looked for in printable text only.
+            // The first prompt is looked for in printable text only; a bare
+            // CR (an NVT line end, CR NUL) starts a line as LF does.
             std::string printable;
             printable.reserve(text.size());
             for (char c : text) {
+                if (c == '\r') c = '\n';
                 if (is_first_prompt_character(c)) printable.push_back(c);
             }
             collect_append(collected, printable);
             std::string_view line = login_last_line(dialogue);
-            if (holds(line, "assword")) return password_next(dialogue);
-            if (asks_for_user(line)) {
+            bool password = holds(line, "assword");
+            if (password || asks_for_user(line)) {
+                if (event == LoginEvent::Text && !ends_with_colon(line)) return LoginStep::WaitBriefly;
+                if (password) return password_next(dialogue);
                 dialogue.stage = LoginStage::PasswordPrompt;
                 collect_start(collected, {});
                 return LoginStep::SendUser;
@@ -96,9 +124,13 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
         }
         case LoginStage::PasswordPrompt:
             if (event == LoginEvent::Closed) return closed(dialogue);
+        {
             collect_append(collected, text);
-            return holds(login_last_line(dialogue), "assword") ? password_next(dialogue)
-                                                               : LoginStep::Wait;
+            std::string_view line = shown_last_line(collected.tail);
+            if (!holds(line, "assword")) return LoginStep::Wait;
+            if (event == LoginEvent::Text && !ends_with_colon(line)) return LoginStep::WaitBriefly;
+            return password_next(dialogue);
+        }
         case LoginStage::Reply: {
             collect_append(collected, text);
             std::string_view line = login_last_line(dialogue);
@@ -109,7 +141,10 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
                 return over(dialogue, LoginStep::Refused);
             }
             if (event == LoginEvent::Text) return LoginStep::Wait;
-            if (event == LoginEvent::Closed && !ends_like_prompt(line)) return closed(dialogue);
+            // Closed: only a reply that ended at a prompt let the user in.
+            if (event == LoginEvent::Closed && !looks_like_a_prompt(visible_line(line))) {
+                return closed(dialogue);
+            }
             return over(dialogue, LoginStep::Done);
         }
         case LoginStage::Over: break;
@@ -152,12 +187,17 @@ LoginResult ended(LoginResult result, const LoginDialogue& dialogue, std::string
     return result;
 }
 
-/// A reply that ends at a prompt-like line with a name part, with nothing
-/// more waiting, is over without the silence. A line that gives no prompt
-/// to match later (a banner line of "#####" cut by the network) is not.
-bool reply_ends_at_prompt(const LoginDialogue& dialogue, int socket) {
+/// With until_prompt, how the reply's last line ends the reply: a compact
+/// prompt at once (when nothing more waits), another prompt-like line after
+/// a short quiet (a banner or MOTD line cut by the network, "Linux vm 6.1 #",
+/// must not end it), anything else only after a long silence, since a
+/// refusal may come late (a slow authentication server).
+LoginStep reply_step(const LoginDialogue& dialogue, int socket) {
     std::string visible = visible_line(login_last_line(dialogue));
-    return looks_like_a_prompt(visible) && wait_readable(socket, 0) == Readiness::Silent;
+    if (looks_like_a_compact_prompt(visible) && wait_readable(socket, 0) == Readiness::Silent) {
+        return LoginStep::Done;
+    }
+    return looks_like_a_prompt(visible) ? LoginStep::WaitBriefly : LoginStep::Wait;
 }
 }  // namespace
 
@@ -176,9 +216,10 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             stage = dialogue.stage;
             deadline = deadline_after(limits.step_ms);
         }
-        int wait_ms = !login_awaits_reply(dialogue)   ? kNoLimit
-                      : step == LoginStep::WaitBriefly ? limits.confirm_quiet_ms
-                                                       : limits.reply_silence_ms;
+        int wait_ms = step == LoginStep::WaitBriefly ? limits.confirm_quiet_ms
+                      : !login_awaits_reply(dialogue) ? kNoLimit
+                      : limits.until_prompt           ? limits.lost_prompt_ms
+                                                      : limits.reply_silence_ms;
         Wait wait = wait_for(deadline, wait_ms);
         HostText read = read_host_text(connection, wait.ms);
         log_write(log, read.message);
@@ -191,9 +232,9 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
                                                              : LoginEvent::Silent;
         bool replying = login_awaits_reply(dialogue);
         step = login_step(dialogue, event, read.text);
-        if (limits.until_prompt && replying && step == LoginStep::Wait &&
-            reply_ends_at_prompt(dialogue, connection.socket)) {
-            step = login_step(dialogue, LoginEvent::Silent, {});
+        if (limits.until_prompt && replying && step == LoginStep::Wait) {
+            step = reply_step(dialogue, connection.socket);
+            if (step == LoginStep::Done) step = login_step(dialogue, LoginEvent::Silent, {});
         }
         switch (step) {
             case LoginStep::Wait:

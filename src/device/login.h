@@ -83,7 +83,10 @@ enum class LoginResult {
 
 struct LoginLimits {
     int reply_silence_ms = kSilenceMs;
-    int confirm_quiet_ms = kConfirmQuietMs;   ///< after a reply that asks for credentials
+    int confirm_quiet_ms = kConfirmQuietMs;   ///< after a line that may be a prompt
+    /// With until_prompt: a reply without a prompt-like last line ends only
+    /// after this long a silence.
+    int lost_prompt_ms = kLostPromptMs;
     int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
     bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
 };

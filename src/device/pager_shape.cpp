@@ -69,5 +69,7 @@ bool is_pager_prompt_shape(std::string_view visible) {
     if (starts_with_word(line, "press ") && line.find(" to cont") != std::string_view::npos) {
         return true;
     }
-    return line.find("SPACE n Next Page") != std::string_view::npos;
+    if (line.find("SPACE n Next Page") != std::string_view::npos) return true;
+    // A pager that names its keys in brackets: "-- [Q quit|D dump|down]".
+    return line.starts_with("-- [") && line.find("quit") != std::string_view::npos;
 }

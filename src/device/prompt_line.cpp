@@ -165,10 +165,20 @@ std::string visible_line(std::string_view line) {
 }
 
 bool is_question_line(std::string_view visible) {
-    constexpr std::string_view kQuestionEnds = ":?)]";
-    return !visible.empty() && kQuestionEnds.find(visible.back()) != std::string_view::npos;
+    if (visible.empty()) return false;
+    char last = visible.back();
+    if (last == '?' || last == ')' || last == ']') return true;
+    if (last != ':') return false;
+    for (std::string_view asks : {"assword", "sername", "?", "[", "("}) {
+        if (visible.find(asks) != std::string_view::npos) return true;
+    }
+    return visible.size() <= kMaxPlainQuestion;
 }
 
 bool looks_like_a_prompt(std::string_view visible) {
     return ends_like_prompt(visible) && !prompt_name(visible).empty();
+}
+
+bool looks_like_a_compact_prompt(std::string_view visible) {
+    return looks_like_a_prompt(visible) && visible.find_first_of(" \t") == std::string_view::npos;
 }

@@ -75,8 +75,19 @@ bool watch_ends_like_prompt(const PromptWatch& watch);
 std::string visible_line(std::string_view line);
 
 /// `visible` (see visible_line) asks the user something and waits: it ends in
-/// ":", "?", ")" or "]" ("Password:", "[confirm]", "(y/n)").
+/// "?", ")" or "]" ("Destination filename [startup-config]?", "[confirm]",
+/// "(y/n)"), or in ":" when it asks for a secret or a choice, or is short
+/// ("Password:", "Save? [yes/no]:", "Address:"). A longer line ending in
+/// ":" ("Sending 5, timeout is 2 seconds:") is output introducing more.
 bool is_question_line(std::string_view visible);
+
+/// A line ending in ":" this long at most may be a question by itself.
+inline constexpr std::size_t kMaxPlainQuestion = 24;
 
 /// `visible` ends like a prompt and has a name part: a prompt of some host.
 bool looks_like_a_prompt(std::string_view visible);
+
+/// A prompt of some host without a blank inside ("R2(config)#",
+/// "user@vm:/tmp$"): a line of output ("Progress 45%", "Linux vm 6.1 #")
+/// rarely looks like that.
+bool looks_like_a_compact_prompt(std::string_view visible);

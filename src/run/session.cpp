@@ -133,8 +133,9 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
         return false;
     }
     state.stage = SessionStage::LoggedIn;
-    learn_prompt(state, state.settings.until_prompt ? visible_line(last_line(state.prompt))
-                                                    : std::string());
+    // Known in every mode: a host's close is taken for the end of a
+    // command's output only at its prompt.
+    learn_prompt(state, visible_line(last_line(state.prompt)));
     return true;
 }
 

@@ -105,6 +105,21 @@ TEST(RunRemoteCommand, HostThatClosesInTheMiddleOfOutputFailsIt) {
     }
 }
 
+// A line that ends like some prompt is no end of the output when the host's
+// own prompt is known.
+TEST(RunRemoteCommand, CloseAfterALineThatOnlyLooksLikeAPromptFailsIt) {
+    for (bool until_prompt : {false, true}) {
+        CommandSettings settings = short_silence();
+        settings.until_prompt = until_prompt;
+        settings.exact_prompt = "R1#";
+        settings.prompt_name = "R1";
+        CommandRun run = run_commands({expect("cmd\r\n"), send("Building configuration\r\nCPU 45%"),
+                                       half_close()},
+                                      {"cmd\r\n"}, settings);
+        EXPECT_EQ(run.result, -1) << until_prompt;
+    }
+}
+
 TEST(RunRemoteCommand, ByteTwoHundredFiftyFiveGoesOutDoubled) {
     CommandRun run = run_command({expect("a\xff\xff" "b\r\n")}, "a\xff" "b\r\n");
     EXPECT_EQ(run.received, "a\xff\xff" "b\r\n");

@@ -118,8 +118,19 @@ TEST(LoginStep, Dialogues) {
         {"host closes after the password, saying goodbye",
          {"login: ", "Password: ", "\r\nGoodbye\r\n"}, "u\r\np\r\n", S::Closed, "old$ ",
          LoginEvent::Closed},
-        {"host closes after a reply that ends at a prompt", {"login: ", "Password: ", "ok\r\n# "},
-         "u\r\np\r\n", S::Done, "# ", LoginEvent::Closed},
+        {"host closes after a reply that ends at a prompt", {"login: ", "Password: ", "ok\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# ", LoginEvent::Closed},
+        {"host closes after a refusal that ends in a bracket",
+         {"login: ", "Password: ", "\r\n% Access denied [code 5]"}, "u\r\np\r\n", S::Closed,
+         "old$ ", LoginEvent::Closed},
+        {"banner line cut after \"password\": no prompt until the line ends",
+         {"Enter your password", " at the second prompt\r\n", "Username: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# "},
+        {"banner line and prompt after NVT line ends",
+         {"Enter your password at the second prompt\r\0Username: "s, "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n", S::Done, "sw1# "},
+        {"refusal with a prompt that has no colon", {"login: ", "Password: ", "Bad passwords\r\nPassword"},
+         "u\r\np\r\n", S::Refused, "old$ "},
         {"banner that mentions the password: the user name goes to the prompt",
          {"Authorised access only. Log in with your AD username and password.\r\n",
           "\r\nUsername: ", "Password: ", "\r\nsw1# "},
@@ -242,6 +253,7 @@ TEST(LogIn, HostResetIsAReceiveError) {
 TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
     LoginLimits limits;
     limits.until_prompt = true;   // with the full silence: only the prompt can end it in time
+    limits.lost_prompt_ms = 2000;
     struct Case { std::string reply, prompt; int result; } cases[] = {
         {"Welcome\r\n\x1b[01;32muser@vm\x1b[00m:~$ ", "\x1b[01;32muser@vm\x1b[00m:~$ ", 0},
         {"Last login: Mon\r\nedge-rtr1>", "edge-rtr1>", 0},
@@ -256,6 +268,31 @@ TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
         LoginRun run = run_login(d, "old$ ", "p", limits);
         EXPECT_EQ(run.result, c.result) << c.reply;
         EXPECT_EQ(run.prompt, c.prompt) << c.reply;
+    }
+}
+
+// A reply line that only looks like a prompt, or no prompt at all, does not
+// end the reply with --until-prompt: the real prompt, or a late refusal,
+// decides.
+TEST(LogIn, UntilPromptWaitsForTheRealEndOfTheReply) {
+    LoginLimits limits = short_silence();
+    limits.until_prompt = true;
+    limits.lost_prompt_ms = 2000;
+    struct Case { std::string name; std::vector<HostStep> reply; int result; std::string prompt; } cases[] = {
+        {"a MOTD line cut after \"#\"", {send("\r\nLinux vm 6.1.0-18-amd64 #"), pause_ms(60),
+                                            send("1 SMP\r\n\r\nuser@vm:~$ ")}, 0, "user@vm:~$ "},
+        {"a banner line cut after \"]\"", {send("\r\nWelcome to [lab"), pause_ms(60),
+                                             send("-3]\r\nlab-3# ")}, 0, "lab-3# "},
+        {"a refusal after a slow authentication server",
+         {send("\r\n"), pause_ms(800), send("% Authentication failed\r\n\r\nUsername: ")}, -1, "old$ "},
+    };
+    for (const Case& c : cases) {
+        Dialogue d = {send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n")};
+        d.insert(d.end(), c.reply.begin(), c.reply.end());
+        d.push_back(pause_ms(3000));
+        LoginRun run = run_login(d, "old$ ", "p", limits);
+        EXPECT_EQ(run.result, c.result) << c.name;
+        EXPECT_EQ(run.prompt, c.prompt) << c.name;
     }
 }
 

@@ -22,6 +22,7 @@ TEST(PagerShape, PromptsAreToldFromOutput) {
         "Press <space>(page)/<enter>(line)/q(quit) to continue...",
         "Press <SPACE> to cont...",
         "CTRL+C ESC q Quit SPACE n Next Page ENTER Next Entry a All",
+        "-- [Q quit|D dump|down]",
     };
     for (const char* prompt : prompts) EXPECT_TRUE(is_pager_prompt_shape(prompt)) << prompt;
     const char* output[] = {
