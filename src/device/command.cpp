@@ -162,7 +162,7 @@ CommandEnd end_at_close(const Exchange& x) {
     std::string visible = last_visible(x);
     bool at_prompt = prompt_known(x) ? (!x.exact.empty() && visible == x.exact) ||
                                            (!x.name.empty() && is_prompt_line(visible, x.name))
-                                     : looks_like_a_prompt(visible);
+                                     : looks_like_a_compact_prompt(visible);
     return at_prompt ? CommandEnd::Prompt : CommandEnd::Closed;
 }
 

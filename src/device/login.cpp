@@ -142,7 +142,7 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
             }
             if (event == LoginEvent::Text) return LoginStep::Wait;
             // Closed: only a reply that ended at a prompt let the user in.
-            if (event == LoginEvent::Closed && !looks_like_a_prompt(visible_line(line))) {
+            if (event == LoginEvent::Closed && !looks_like_a_compact_prompt(visible_line(line))) {
                 return closed(dialogue);
             }
             return over(dialogue, LoginStep::Done);
