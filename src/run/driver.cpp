@@ -13,6 +13,7 @@
 #include "run/help.h"
 #include "run/options.h"
 #include "run/log_file_line.h"
+#include "run/login_sources.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 
@@ -51,6 +52,7 @@ void run_line(SessionState& state, std::string_view line) {
 
 int end_script(SessionState& state) {
     end_session(state, "", "\n");
+    log_release_held(state.log);
     log_close(state.log);
     return 0;
 }
@@ -78,12 +80,31 @@ int run_script(int argc, char** argv) {
         log_format(standard_output, "Script file %s missing\n", {name});
         return 1;
     }
+    // Secrets beside the script: a file that is refused stops the run here,
+    // before anything connects.
+    LoginSources sources;
+    bool with_sources = wants_login_sources(options);
+    if (with_sources) {
+        std::string problem;
+        if (!prepare_login_sources(options, script.fd, sources, problem)) {
+            close_script(script);
+            log_format(standard_output, "%s\n", {problem});
+            return 1;
+        }
+    }
     if (options.check_only) {
-        int status = check_script(script, name, standard_output);
+        int status = check_script(script, name, standard_output,
+                                  with_sources ? login_check_of(sources) : LoginCheck{});
         close_script(script);
         return status;
     }
     SessionState state;
+    if (with_sources) {
+        state.sources = &sources;
+        state.log.mask = &sources.mask;
+        state.record.totals.secret_fields = true;
+        if (sources.file.identity.known) state.settings.kept_files.push_back(sources.file.identity);
+    }
     auto run_start = std::chrono::steady_clock::now();
     FileIdentity script_file = regular_file_identity(script.fd);
     state.settings.kept_files.push_back(script_file);
@@ -129,6 +150,7 @@ int run_script(int argc, char** argv) {
     }
     close_script(script);
     end_script(state);
+    state.log.mask = nullptr;
     clear_progress(state.progress.writer);
     int strict_status = record_run_end(state.record,
                                        std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -39,6 +39,7 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
 void switch_log(SessionState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
     make_log_directory(plan, state.log);
+    log_release_held(state.log);   // the old log's own bytes stay in it
     log_close(state.log);
     int fd = open_log_file(plan.file, state.settings.kept_files);
     if (fd >= 0) {

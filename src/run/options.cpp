@@ -53,7 +53,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             value = arg.substr(equals + 1);
             has_value = true;
         }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer";
+        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
+                           name == "--credentials" || name == "--credential-helper";
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -90,6 +91,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
                 refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
                        "\"");
             }
+        } else if (name == "--credentials") {
+            if (value.empty()) refuse("--credentials needs a file name");
+            options.credentials_path = value;
+        } else if (name == "--credential-helper") {
+            if (value.find_first_not_of(" \t") == std::string_view::npos) {
+                refuse("--credential-helper needs a command");
+            }
+            options.credential_helper = value;
+        } else if (name == "--enable") {
+            options.enable = true;
         } else if (name == "--help" || name == "--version") {
             if (problem.empty()) return parsed;   // only alone
         } else {

@@ -15,6 +15,9 @@ struct RunOptions {
     bool progress = true;        ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;    ///< --strip-pager
+    std::string credentials_path;    ///< --credentials FILE; empty: none
+    std::string credential_helper;   ///< --credential-helper CMD; empty: none
+    bool enable = false;         ///< --enable
     std::string script;          ///< as given, before ".scr" is added
 };
 

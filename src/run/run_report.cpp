@@ -54,6 +54,18 @@ bool login_failed(LoginOutcome outcome) {
            outcome == LoginOutcome::Failed || outcome == LoginOutcome::TimedOut;
 }
 
+std::string_view enable_text(EnableOutcome outcome) {
+    switch (outcome) {
+        case EnableOutcome::Ok: return "ok";
+        case EnableOutcome::AlreadyPrivileged: return "already privileged";
+        case EnableOutcome::Refused: return "refused";
+        case EnableOutcome::Failed: return "failed";
+        case EnableOutcome::TimedOut: return "timed out";
+        case EnableOutcome::NotTried: return "not tried";
+    }
+    return "not tried";
+}
+
 bool is_output_failure(const OtherFailure& failure) {
     return failure.kind == OtherFailureKind::LogFileNotOpened ||
            failure.kind == OtherFailureKind::LogFileNotWritten ||
@@ -67,6 +79,7 @@ std::string result_text(const SessionReport& session) {
         return "connect " + std::string(connect_text(session.connect));
     }
     if (login_failed(session.login)) return "login " + std::string(login_text(session.login));
+    if (enable_failed(session.enable)) return "enable " + std::string(enable_text(session.enable));
     if (!session.failed_commands.empty()) return "commands failed";
     if (session.failures.empty()) return "ok";
     for (const OtherFailure& failure : session.failures) {
@@ -95,6 +108,11 @@ std::string dump_line(const json& object) {
 std::string errno_text(int error) { return std::strerror(error); }
 }  // namespace
 
+bool enable_failed(EnableOutcome outcome) {
+    return outcome == EnableOutcome::Refused || outcome == EnableOutcome::Failed ||
+           outcome == EnableOutcome::TimedOut;
+}
+
 std::string failure_reason(const OtherFailure& failure) {
     switch (failure.kind) {
         case OtherFailureKind::LoginWithoutSlash: return "LOGIN line without \"/\"";
@@ -114,6 +132,8 @@ void add_session(RunTotals& totals, const SessionReport& session) {
     if (session.connect == ConnectOutcome::TimedOut) ++totals.timeouts;
     if (login_failed(session.login)) ++totals.login_failures;
     if (session.login == LoginOutcome::TimedOut) ++totals.timeouts;
+    if (enable_failed(session.enable)) ++totals.enable_failures;
+    if (session.enable == EnableOutcome::TimedOut) ++totals.timeouts;
     for (const CommandFailure& failure : session.failed_commands) {
         ++totals.command_failures;
         if (failure.timed_out) ++totals.timeouts;
@@ -122,6 +142,7 @@ void add_session(RunTotals& totals, const SessionReport& session) {
 
 int strict_exit_status(const RunTotals& totals) {
     bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
+                  totals.enable_failures > 0 ||
                   totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0 ||
                   totals.report_failures > 0;
     return failed ? 2 : 0;
@@ -183,6 +204,14 @@ std::string session_report_line(const SessionReport& session) {
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
     line["prompt"] = host_text(trim(session.prompt));
+    if (session.secret_fields) {
+        line["credential_error"] =
+            session.credential_error.empty() ? json(nullptr) : json(session.credential_error);
+        line["enable"] = enable_text(session.enable);
+        line["enable_last_line"] = enable_failed(session.enable)
+                                       ? host_text(trim(session.enable_last_line))
+                                       : json(nullptr);
+    }
     line["commands_run"] = session.commands_run;
     line["failed_commands"] = std::move(failed);
     line["failures"] = failure_list(session.failures);
@@ -199,6 +228,7 @@ std::string totals_report_line(const RunTotals& totals) {
     line["sessions"] = totals.sessions;
     line["connect_failures"] = totals.connect_failures;
     line["login_failures"] = totals.login_failures;
+    if (totals.secret_fields) line["enable_failures"] = totals.enable_failures;
     line["command_failures"] = totals.command_failures;
     line["timeouts"] = totals.timeouts;
     line["bytes_received"] = totals.bytes_received;

@@ -15,6 +15,8 @@ inline constexpr std::size_t kMaxReportedHostText = 200;
 
 enum class ConnectOutcome { Connected, Failed, TimedOut };
 enum class LoginOutcome { Ok, Refused, Closed, Failed, TimedOut, NotTried };
+/// --enable: NotTried also where the prompt ends in neither ">" nor "#".
+enum class EnableOutcome { Ok, AlreadyPrivileged, Refused, Failed, TimedOut, NotTried };
 
 struct CommandFailure {
     int script_line = 0;
@@ -52,6 +54,12 @@ struct SessionReport {
     LoginOutcome login = LoginOutcome::NotTried;
     std::string login_last_line;       ///< Refused or Failed: the host's last line
     std::string prompt;
+    /// With --credentials, --credential-helper or --enable the line also
+    /// tells why no password was found, and how --enable went.
+    bool secret_fields = false;
+    std::string credential_error;      ///< empty: none
+    EnableOutcome enable = EnableOutcome::NotTried;
+    std::string enable_last_line;      ///< a failed enable: the host's last line
     int commands_run = 0;
     std::vector<CommandFailure> failed_commands;
     std::vector<OtherFailure> failures;  ///< during the session, in the order they happened
@@ -65,6 +73,8 @@ struct RunTotals {
     int sessions = 0;
     int connect_failures = 0;
     int login_failures = 0;            ///< refused, failed or timed out
+    int enable_failures = 0;           ///< --enable refused, failed or timed out
+    bool secret_fields = false;        ///< see SessionReport
     int command_failures = 0;
     int timeouts = 0;                  ///< connects, logins and commands that timed out
     std::uint64_t bytes_received = 0;
@@ -78,6 +88,9 @@ struct RunTotals {
     /// being gone.
     int report_failures = 0;
 };
+
+/// An --enable that was refused, failed or timed out.
+bool enable_failed(EnableOutcome outcome);
 
 /// Counts one ended session into the totals (all but the run's duration).
 void add_session(RunTotals& totals, const SessionReport& session);

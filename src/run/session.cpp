@@ -2,6 +2,8 @@
 
 #include "run/session.h"
 
+#include "run/login_sources.h"
+#include "run/secret_login.h"
 #include "script/script_lines.h"
 #include "device/command.h"
 #include "device/login.h"
@@ -20,23 +22,8 @@ std::string seconds_text(int ms) {
     return text + "." + fraction;
 }
 
-/// "Time limit of 30 s reached connecting to HOST", on a line of its own.
-void report_time_limit(SessionState& state, std::string_view step) {
-    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
-               {log_mid_line(state.log) ? "\r\n" : "", seconds_text(state.settings.step_limit_ms),
-                step, state.host});
-}
-
 void end_session_record(SessionState& state) {
     record_session_end(state.record, state.connection.bytes_received);
-}
-
-/// The prompt line that ends a command from now on; nothing that does not
-/// look like a prompt.
-void learn_prompt(SessionState& state, std::string visible) {
-    if (!looks_like_a_prompt(visible)) visible.clear();
-    state.prompt_name = prompt_name(visible);
-    state.prompt_exact = std::move(visible);
 }
 
 /// Why a command failed, said before "Unable to process".
@@ -70,6 +57,18 @@ void record_sink_failure(void* context, SinkFailure failure, std::string_view pa
                           std::string(path)});
 }
 }  // namespace
+
+void report_time_limit(SessionState& state, std::string_view step) {
+    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
+               {log_mid_line(state.log) ? "\r\n" : "", seconds_text(state.settings.step_limit_ms),
+                step, state.host});
+}
+
+void learn_session_prompt(SessionState& state, std::string visible) {
+    if (!looks_like_a_prompt(visible)) visible.clear();
+    state.prompt_name = prompt_name(visible);
+    state.prompt_exact = std::move(visible);
+}
 
 SessionState::SessionState() {
     log.on_failure = record_sink_failure;
@@ -126,7 +125,8 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
     std::string host_words;
     LoginResult result =
         log_in(state.connection, user, password, state.prompt, state.log, limits, &host_words);
-    record_login(state.record, result, host_words, state.prompt);
+    record_login(state.record, result, masked_for_report(state.sources, host_words),
+                 masked_for_report(state.sources, state.prompt));
     if (result != LoginResult::LoggedIn) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {state.host});
@@ -135,7 +135,7 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
     state.stage = SessionStage::LoggedIn;
     // Known in every mode: a host's close is taken for the end of a
     // command's output only at its prompt.
-    learn_prompt(state, visible_line(last_line(state.prompt)));
+    learn_session_prompt(state, visible_line(last_line(state.prompt)));
     return true;
 }
 
@@ -163,7 +163,9 @@ void handle_login_line(SessionState& state, std::string_view line) {
     // The password lives only as long as this login.
     std::string user;
     std::string password;
-    if (!split_login(trimmed(value_of(line)), user, password)) {
+    std::string_view value = trimmed(value_of(line));
+    bool from_script = split_login(value, user, password);
+    if (!from_script && !takes_login_from_sources(state.sources)) {
         // A fault of the script wherever it stands, for --strict; an idle
         // session writes nothing, as for every LOGIN line.
         if (state.stage != SessionStage::Idle) log_write(state.log, kNoSlash);
@@ -176,7 +178,12 @@ void handle_login_line(SessionState& state, std::string_view line) {
         end_session(state, "");
         if (!connect_session(state)) return;
     }
-    (void)log_in_session(state, user, password);   // reported; the session stays connected
+    if (state.sources) {
+        log_in_from_sources(state, value, from_script, user, password);
+    } else {
+        (void)log_in_session(state, user, password);   // reported; the session stays connected
+    }
+    wipe_string(password);
 }
 
 void handle_command_line(SessionState& state, std::string_view line) {
@@ -195,7 +202,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
     CommandEnding ending;
     CommandResult result =
         run_remote_command(state.connection, command, state.log, limits, &ending);
-    if (!ending.prompt.empty()) learn_prompt(state, ending.prompt);
+    if (!ending.prompt.empty()) learn_session_prompt(state, ending.prompt);
     record_command(state.record, state.line_number, result);
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.

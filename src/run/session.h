@@ -17,6 +17,8 @@
 #include "telnet/connection.h"
 #include "device/pager.h"
 
+struct LoginSources;
+
 enum class SessionStage { Idle, Connected, LoggedIn };
 
 /// How the run's options shape a session; the defaults are the plain run.
@@ -63,6 +65,8 @@ struct SessionState {
     SessionSettings settings;
     RunRecord record;        ///< every session and failure, for --report and --strict
     RunProgress progress;
+    /// --credentials, --credential-helper, --enable; none: the plain run.
+    LoginSources* sources = nullptr;
 };
 
 /// Moves the progress line to `step` (and the current line and host).
@@ -72,6 +76,13 @@ void note_progress(SessionState& state, ProgressStep step, int command_number = 
 /// second during every wait for the host, so its clock and host stay current.
 /// `state` must stay where it is from then on.
 void redraw_progress_while_waiting(SessionState& state);
+
+/// The prompt line that ends a command from now on (`visible`, as
+/// visible_line gives it); nothing when it does not look like a prompt.
+void learn_session_prompt(SessionState& state, std::string visible);
+
+/// "Time limit of 30 s reached STEP HOST", on a line of its own.
+void report_time_limit(SessionState& state, std::string_view step);
 
 /// Idle -> Connected to `state.host`; on failure writes "Unable to connect
 /// to %s" and stays Idle.

@@ -45,6 +45,7 @@ void record_session_start(RunRecord& record, std::string_view host, int host_lin
     record.session = SessionReport{};
     record.session.host = host;
     record.session.host_line = host_line;
+    record.session.secret_fields = record.totals.secret_fields;
     record.session.started = std::chrono::system_clock::now();
     if (log_is_file(log)) record.session.logs.push_back(log.path);
     record.session_start = std::chrono::steady_clock::now();
@@ -73,6 +74,18 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
         session.login_last_line = last_host_line(host_words);
     }
     if (result == LoginResult::LoggedIn) session.prompt = prompt;
+}
+
+void record_enable(RunRecord& record, EnableOutcome outcome, std::string_view host_words,
+                   std::string_view prompt) {
+    if (!active(record)) return;
+    record.session.enable = outcome;
+    record.session.enable_last_line = host_words;
+    if (outcome == EnableOutcome::Ok) record.session.prompt = prompt;
+}
+
+void record_credential_error(RunRecord& record, std::string_view problem) {
+    if (active(record)) record.session.credential_error = problem;
 }
 
 void record_command(RunRecord& record, int script_line, CommandResult result) {
@@ -116,13 +129,15 @@ void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
 
 int failures_so_far(const RunRecord& record) {
     const RunTotals& totals = record.totals;
-    int failures = totals.connect_failures + totals.login_failures + totals.command_failures +
+    int failures = totals.connect_failures + totals.login_failures + totals.enable_failures +
+                   totals.command_failures +
                    totals.other_failures + totals.report_failures;
     if (!record.session_open) return failures;
     const SessionReport& session = record.session;
     bool login_failed = session.login != LoginOutcome::Ok && session.login != LoginOutcome::NotTried;
     return failures + (session.connect != ConnectOutcome::Connected ? 1 : 0) +
-           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size()) +
+           (login_failed ? 1 : 0) + (enable_failed(session.enable) ? 1 : 0) +
+           static_cast<int>(session.failed_commands.size()) +
            static_cast<int>(session.failures.size());
 }
 
