@@ -3,49 +3,43 @@
 #include "output/secret_mask.h"
 
 namespace {
-enum class MatchAt {
-    None,
-    Whole,     ///< a secret stands whole at the position
-    Unknown,   ///< a secret may begin here and go on past the end of the text
-};
-
 struct Match {
-    MatchAt kind = MatchAt::None;
-    std::size_t length = 0;   ///< Whole: the longest secret standing there
+    std::size_t whole = 0;   ///< the longest secret standing whole at the position; 0: none
+    bool may_go_on = false;  ///< a secret may begin here and go on past the end of the text
 };
 
-/// What stands at the start of `rest`. A secret that may still go on wins
-/// over a shorter one standing whole, so that the longer one is never cut.
+/// What stands at the start of `rest`.
 Match match_at(const SecretMask& mask, std::string_view rest) {
     Match match;
     for (const Secret& secret : mask.secrets) {
         std::string_view s = secret.view();
         if (rest.size() < s.size()) {
-            if (s.starts_with(rest)) return {MatchAt::Unknown, 0};
-        } else if (rest.starts_with(s) && s.size() > match.length) {
-            match = {MatchAt::Whole, s.size()};
+            match.may_go_on = match.may_go_on || s.starts_with(rest);
+        } else if (rest.starts_with(s) && s.size() > match.whole) {
+            match.whole = s.size();
         }
     }
     return match;
 }
 
 /// Masks `text`; with `hold`, the end that may still become a secret goes to
-/// `held` instead of `out`.
+/// `held` instead of `out`. A secret that may still go on wins over a shorter
+/// one standing whole, so that the longer one is never cut.
 void mask_text(const SecretMask& mask, std::string_view text, std::string& out, bool hold,
                std::string* held) {
     std::size_t passed = 0;   // text before this is decided and in `out`
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!mask.first_bytes[static_cast<unsigned char>(text[i])]) continue;
         Match match = match_at(mask, text.substr(i));
-        if (match.kind == MatchAt::Unknown && hold) {
+        if (match.may_go_on && hold) {
             out.append(text.substr(passed, i - passed));
             held->assign(text.substr(i));
             return;
         }
-        if (match.kind != MatchAt::Whole) continue;
+        if (match.whole == 0) continue;
         out.append(text.substr(passed, i - passed));
         out.append(kSecretShown);
-        i += match.length - 1;
+        i += match.whole - 1;
         passed = i + 1;
     }
     out.append(text.substr(passed));
@@ -92,7 +86,9 @@ void secret_mask_feed(SecretMask& mask, std::string_view text, std::string& out)
 }
 
 void secret_mask_release(SecretMask& mask, std::string& out) {
-    out.append(mask.held);
+    // The stream ends: a secret that could have gone on did not, and a
+    // shorter one inside what is held still counts.
+    mask_text(mask, mask.held, out, false, nullptr);
     wipe_string(mask.held);
 }
 

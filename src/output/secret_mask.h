@@ -40,8 +40,7 @@ void secret_mask_add(SecretMask& mask, std::string_view secret);
 /// a secret, which is held for the next call.
 void secret_mask_feed(SecretMask& mask, std::string_view text, std::string& out);
 
-/// Appends what is held to `out`, for the end of a stream: no secret was
-/// completed in it.
+/// Appends what is held to `out`, masked, for the end of a stream.
 void secret_mask_release(SecretMask& mask, std::string& out);
 
 /// Bytes are held: the stream stands in the middle of a line.

@@ -106,9 +106,12 @@ bool parse_words(Words& words, std::string& word, std::vector<CredentialEntry>& 
             problem = at_line(line) + "\"" + keyword + "\" before the first machine or default";
             return false;
         }
-        int value_line = 0;
-        if (next_word(words, word, value_line) != WordRead::Word) {
-            problem = at_line(line) + "\"" + keyword + "\" without a value";
+        int value_line = line;
+        WordRead value = next_word(words, word, value_line);
+        if (value != WordRead::Word) {
+            problem = at_line(value_line) + (value == WordRead::Unclosed
+                                                 ? "a quoted word without its closing quote"
+                                                 : "\"" + keyword + "\" without a value");
             return false;
         }
         if (keyword == "machine") {

@@ -75,27 +75,34 @@ LoginSourcing describe_login(void* context, std::string_view host, std::string_v
     }
     if (!takes_login_from_sources(&sources)) return LoginSourcing::NoSlash;
     const CredentialEntry* entry = entry_for(sources, host, value);
-    bool helper = !sources.helper.empty();
-    std::string user_from = !value.empty() ? "user " + quoted(value) + " from the script"
-                            : entry && entry->has_login
-                                ? "user " + quoted(entry->login) + " from " + entry_place(sources, *entry)
-                            : helper ? "the user name from the credential helper, if it gives one"
-                                     : "no user name";
-    if (!(entry && entry->has_password) && !helper) {
+    bool entry_password = entry && entry->has_password;
+    if (!entry_password && sources.helper.empty()) {
         check.summary = "LOGIN: no password for " + quoted(host) + ": " +
                         (entry ? entry_place(sources, *entry) + " holds none"
                                : "no entry of " + sources.file.path + " matches");
         return LoginSourcing::NoPassword;
     }
-    std::string password_from = entry && entry->has_password
-                                    ? "the password from " + entry_place(sources, *entry)
-                                    : "the password from the credential helper (asked when "
-                                      "the run gets here)";
-    check.summary = "LOGIN: " + user_from + ", " + password_from;
-    note_enable_secret(sources, host, !value.empty() ? value : entry && entry->has_login
-                                                                   ? std::string_view(entry->login)
-                                                                   : std::string_view(),
-                       check);
+    std::string password_from =
+        entry_password ? entry_place(sources, *entry)
+                       : std::string("the credential helper (asked when the run gets here)");
+    std::string_view enable_user = value;
+    std::string summary = "LOGIN: ";
+    if (!value.empty()) {
+        summary += "user " + quoted(value) + " from the script, password from " + password_from;
+    } else if (entry && entry->has_login) {
+        enable_user = entry->login;
+        std::string user_from = entry_place(sources, *entry);
+        summary += "user " + quoted(entry->login) +
+                   (user_from == password_from ? " and password from " + password_from
+                                               : " from " + user_from + ", password from " +
+                                                     password_from);
+    } else if (entry_password) {
+        summary += "no user name, password from " + password_from;
+    } else {
+        summary += "user name and password from " + password_from;
+    }
+    check.summary = std::move(summary);
+    note_enable_secret(sources, host, enable_user, check);
     return LoginSourcing::Found;
 }
 }  // namespace
