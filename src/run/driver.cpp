@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/descriptor.h"
 #include "script/check.h"
 #include "run/help.h"
 #include "run/options.h"
@@ -27,7 +28,7 @@ constexpr std::string_view kOptionUsage = "Usage: ostrel [OPTION]... scriptfile\
 void keep_standard_descriptors_open() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1) {
-            int null_fd = open("/dev/null", O_RDWR);
+            int null_fd = open_retrying("/dev/null", O_RDWR);
             if (null_fd >= 0 && null_fd != fd) {
                 dup2(null_fd, fd);
                 close(null_fd);

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "output/descriptor.h"
+
 namespace {
 // ordered: fields stay in the order written, "type", "host" and "result" first.
 using json = nlohmann::ordered_json;
@@ -226,24 +228,18 @@ bool open_report(ReportFile& report, const std::string& path, const FileIdentity
 }
 
 bool write_report_line(ReportFile& report, std::string_view line, std::string& error) {
-    // One write takes the whole line on a regular file; the loop only
+    // One write takes the whole line on a regular file; the rest only
     // matters for a short write on a full disk.
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(report.fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = "Unable to write report file " + report.path + ": " +
-                    errno_text(n < 0 ? errno : ENOSPC);
-            // A reader takes a cut line for a broken file; without it the
-            // file is a run that did not reach its end. A device has no
-            // length to cut, so a failure here changes nothing.
-            if (done > 0) {
-                (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
-            }
-            return false;
+    Written written = write_all(report.fd, line);
+    if (written.error != 0) {
+        error = "Unable to write report file " + report.path + ": " + errno_text(written.error);
+        // A reader takes a cut line for a broken file; without it the file is
+        // a run that did not reach its end. A device has no length to cut, so
+        // a failure here changes nothing.
+        if (written.bytes > 0) {
+            (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
         }
-        done += static_cast<std::size_t>(n);
+        return false;
     }
     report.whole_lines_size += line.size();
     return true;
