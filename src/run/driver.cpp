@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/blanks.h"
 #include "output/descriptor.h"
 #include "script/check.h"
 #include "run/help.h"
@@ -124,7 +125,7 @@ int run_script(int argc, char** argv) {
                                  {state.line_number, OtherFailureKind::LineTooLong, {}});
             continue;
         }
-        trim_blanks(line);
+        trim_blanks_in_place(line);
         if (is_skipped_line(line)) continue;
         run_line(state, line);
     }

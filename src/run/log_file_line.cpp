@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/blanks.h"
 #include "output/output_file.h"
 #include "script/log_file_plan.h"
 #include "script/script_lines.h"
@@ -37,7 +38,7 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
 }  // namespace
 
 void switch_log(SessionState& state, std::string_view line) {
-    LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
+    LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     make_log_directory(plan, state.log);
     log_close(state.log);
     int fd = open_log_file(plan.file, state.settings.kept_files);

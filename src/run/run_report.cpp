@@ -10,20 +10,19 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "output/blanks.h"
 #include "output/descriptor.h"
 
 namespace {
 // ordered: fields stay in the order written, "type", "host" and "result" first.
 using json = nlohmann::ordered_json;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
-
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
 
 /// Blanks and line ends off both ends, and any control byte off the end (a
 /// CR, a bell after a prompt); a leading escape sequence is left whole.
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+std::string_view trim_host_text(std::string_view text) {
+    while (!text.empty() && is_blank_or_line_end(text.front())) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || is_control(text.back()))) text.remove_suffix(1);
     return text;
 }
@@ -140,10 +139,10 @@ std::string_view cut_characters(std::string_view text, std::size_t max_character
 }
 
 std::string last_host_line(std::string_view received, std::size_t max_characters) {
-    std::string_view rest = trim(received);
+    std::string_view rest = trim_host_text(received);
     std::size_t line_end = rest.find_last_of("\r\n");
     std::string_view line = line_end == std::string_view::npos ? rest : rest.substr(line_end + 1);
-    return std::string(cut_characters(trim(line), max_characters));
+    return std::string(cut_characters(trim_host_text(line), max_characters));
 }
 
 std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
@@ -184,7 +183,7 @@ std::string session_report_line(const SessionReport& session) {
     line["login"] = login_text(session.login);
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
-    line["prompt"] = host_text(trim(session.prompt));
+    line["prompt"] = host_text(trim_host_text(session.prompt));
     line["commands_run"] = session.commands_run;
     line["failed_commands"] = std::move(failed);
     line["failures"] = failure_list(session.failures);

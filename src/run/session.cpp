@@ -2,6 +2,7 @@
 
 #include "run/session.h"
 
+#include "output/blanks.h"
 #include "script/script_lines.h"
 #include "device/command.h"
 #include "device/login.h"
@@ -153,7 +154,7 @@ void end_session(SessionState& state, std::string_view logout_prefix,
 
 void handle_host_line(SessionState& state, std::string_view line) {
     end_session(state, "");
-    state.host = trimmed(value_of(line));
+    state.host = trim_blanks(value_of(line));
     state.host_line = state.line_number;
     (void)connect_session(state);   // a failure is reported; later lines find the session idle
 }
@@ -162,7 +163,7 @@ void handle_login_line(SessionState& state, std::string_view line) {
     // The password lives only as long as this login.
     std::string user;
     std::string password;
-    if (!split_login(trimmed(value_of(line)), user, password)) {
+    if (!split_login(trim_blanks(value_of(line)), user, password)) {
         // A fault of the script wherever it stands, for --strict; an idle
         // session writes nothing, as for every LOGIN line.
         if (state.stage != SessionStage::Idle) log_write(state.log, kNoSlash);

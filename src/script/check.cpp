@@ -2,6 +2,7 @@
 
 #include "script/check.h"
 
+#include "output/blanks.h"
 #include "script/log_file_plan.h"
 #include "script/script_lines.h"
 #include "telnet/connection.h"
@@ -36,9 +37,9 @@ std::string shown(std::string_view text) {
 
 /// The blank-separated word of `line` around position `at`.
 std::string_view word_at(std::string_view line, std::size_t at) {
-    std::size_t begin = line.find_last_of(" \t", at);
+    std::size_t begin = line.find_last_of(kBlanks, at);
     begin = begin == std::string_view::npos ? 0 : begin + 1;
-    std::size_t end = line.find_first_of(" \t", at);
+    std::size_t end = line.find_first_of(kBlanks, at);
     if (end == std::string_view::npos) end = line.size();
     return line.substr(begin, end - begin);
 }
@@ -72,7 +73,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 /// The keyword as the line writes it: the text before the first "=".
 std::string written_keyword(std::string_view line) {
-    std::string keyword(trimmed(line.substr(0, line.find('='))));
+    std::string keyword(trim_blanks(line.substr(0, line.find('='))));
     to_upper(keyword);
     return keyword;
 }
@@ -84,7 +85,7 @@ void warn_about_keyword(LineCheck& check, std::string_view line, std::string_vie
 }
 
 void check_host(LineCheck& check, CheckProgress& progress, std::string_view line) {
-    std::string_view host = trimmed(value_of(line));
+    std::string_view host = trim_blanks(value_of(line));
     warn_about_keyword(check, line, "HOST");
     progress.connected = false;
     progress.logged_in = false;
@@ -105,7 +106,7 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
                 return;
             }
             check.summary = "HOST: name " + shown(plan.address) + ", port " + port;
-            if (plan.address.find_first_of(" \t") != std::string::npos) {
+            if (plan.address.find_first_of(kBlanks) != std::string::npos) {
                 check.warnings.push_back("the name holds a blank; no host is called that");
             }
             break;
@@ -131,7 +132,7 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
 }
 
 void check_login(LineCheck& check, CheckProgress& progress, std::string_view line) {
-    std::string_view value = trimmed(value_of(line));
+    std::string_view value = trim_blanks(value_of(line));
     std::string user;
     std::string password;
     warn_about_keyword(check, line, "LOGIN");
@@ -179,7 +180,7 @@ std::string directory_step_text(const LogFilePlan& plan) {
 }
 
 void check_log_file(LineCheck& check, std::string_view line) {
-    LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
+    LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     warn_about_keyword(check, line, "LOGFILE");
     if (plan.path.empty()) {
         check.verdict = CheckVerdict::LogFile;
@@ -244,7 +245,7 @@ LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view 
         return check;
     }
     std::string line(physical_line);
-    trim_blanks(line);
+    trim_blanks_in_place(line);
     if (is_skipped_line(line)) {
         bool empty = line.empty();
         check.verdict = empty ? CheckVerdict::Empty : CheckVerdict::Comment;
