@@ -29,30 +29,39 @@ std::string_view trim_host_text(std::string_view text) {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::string_view connect_text(ConnectOutcome outcome) {
-    switch (outcome) {
-        case ConnectOutcome::Connected: return "ok";
-        case ConnectOutcome::Failed: return "failed";
-        case ConnectOutcome::TimedOut: return "timed out";
+bool connected(const SessionReport& session) {
+    return session.connect == ConnectResult::Connected;
+}
+
+/// An attempt still under way has failed nothing yet.
+bool connect_failed(const SessionReport& session) {
+    return session.connect.has_value() && !connected(session);
+}
+
+/// A session whose attempt never ended is written as a failed one.
+std::string_view connect_text(const SessionReport& session) {
+    switch (session.connect.value_or(ConnectResult::Failed)) {
+        case ConnectResult::Connected: return "ok";
+        case ConnectResult::Failed: return "failed";
+        case ConnectResult::TimedOut: return "timed out";
     }
     return "failed";
 }
 
-std::string_view login_text(LoginOutcome outcome) {
-    switch (outcome) {
-        case LoginOutcome::Ok: return "ok";
-        case LoginOutcome::Refused: return "refused";
-        case LoginOutcome::Closed: return "closed";
-        case LoginOutcome::Failed: return "failed";
-        case LoginOutcome::TimedOut: return "timed out";
-        case LoginOutcome::NotTried: return "not tried";
+std::string_view login_text(const SessionReport& session) {
+    if (!session.login) return "not tried";
+    switch (*session.login) {
+        case LoginResult::LoggedIn: return "ok";
+        case LoginResult::Refused: return "refused";
+        case LoginResult::Closed: return "closed";
+        case LoginResult::Failed: return "failed";
+        case LoginResult::TimedOut: return "timed out";
     }
-    return "not tried";
+    return "failed";
 }
 
-bool login_failed(LoginOutcome outcome) {
-    return outcome == LoginOutcome::Refused || outcome == LoginOutcome::Closed ||
-           outcome == LoginOutcome::Failed || outcome == LoginOutcome::TimedOut;
+bool login_failed(const SessionReport& session) {
+    return session.login.has_value() && *session.login != LoginResult::LoggedIn;
 }
 
 bool is_output_failure(const OtherFailure& failure) {
@@ -64,10 +73,8 @@ bool is_output_failure(const OtherFailure& failure) {
 /// One word for the session, first failure first, so that a table of
 /// failed hosts needs no JSON parser.
 std::string result_text(const SessionReport& session) {
-    if (session.connect != ConnectOutcome::Connected) {
-        return "connect " + std::string(connect_text(session.connect));
-    }
-    if (login_failed(session.login)) return "login " + std::string(login_text(session.login));
+    if (!connected(session)) return "connect " + std::string(connect_text(session));
+    if (login_failed(session)) return "login " + std::string(login_text(session));
     if (!session.failed_commands.empty()) return "commands failed";
     if (session.failures.empty()) return "ok";
     for (const OtherFailure& failure : session.failures) {
@@ -107,26 +114,31 @@ std::string failure_reason(const OtherFailure& failure) {
     return "";
 }
 
-void add_session(RunTotals& totals, const SessionReport& session) {
-    ++totals.sessions;
+void count_failures(RunTotals& totals, const SessionReport& session) {
     totals.other_failures += static_cast<int>(session.failures.size());
-    totals.bytes_received += session.bytes_received;
-    if (session.connect != ConnectOutcome::Connected) ++totals.connect_failures;
-    if (session.connect == ConnectOutcome::TimedOut) ++totals.timeouts;
-    if (login_failed(session.login)) ++totals.login_failures;
-    if (session.login == LoginOutcome::TimedOut) ++totals.timeouts;
+    if (connect_failed(session)) ++totals.connect_failures;
+    if (session.connect == ConnectResult::TimedOut) ++totals.timeouts;
+    if (login_failed(session)) ++totals.login_failures;
+    if (session.login == LoginResult::TimedOut) ++totals.timeouts;
     for (const CommandFailure& failure : session.failed_commands) {
         ++totals.command_failures;
         if (failure.timed_out) ++totals.timeouts;
     }
 }
 
-int strict_exit_status(const RunTotals& totals) {
-    bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
-                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0 ||
-                  totals.report_failures > 0;
-    return failed ? 2 : 0;
+void add_session(RunTotals& totals, const SessionReport& session) {
+    ++totals.sessions;
+    totals.bytes_received += session.bytes_received;
+    count_failures(totals, session);
 }
+
+int failure_total(const RunTotals& totals) {
+    // A time-out is a connection, login or command failure as well.
+    return totals.connect_failures + totals.login_failures + totals.command_failures +
+           totals.other_failures + totals.report_failures;
+}
+
+int strict_exit_status(const RunTotals& totals) { return failure_total(totals) > 0 ? 2 : 0; }
 
 std::string_view cut_characters(std::string_view text, std::size_t max_characters) {
     std::size_t characters = 0;
@@ -165,10 +177,9 @@ std::string session_report_line(const SessionReport& session) {
                           {"reason", failure.reason},
                           {"timed_out", failure.timed_out}});
     }
-    bool connected = session.connect == ConnectOutcome::Connected;
-    bool refused_or_failed = session.login == LoginOutcome::Refused ||
-                             session.login == LoginOutcome::Closed ||
-                             session.login == LoginOutcome::Failed;
+    bool refused_or_failed = session.login == LoginResult::Refused ||
+                             session.login == LoginResult::Closed ||
+                             session.login == LoginResult::Failed;
     json line = json::object();
     line["type"] = "session";
     line["host"] = session.host;
@@ -177,10 +188,10 @@ std::string session_report_line(const SessionReport& session) {
     line["address"] = address_found ? json(session.address) : json(nullptr);
     line["port"] = address_found ? json(session.port) : json(nullptr);
     line["host_line"] = session.host_line;
-    line["connected"] = connected;
-    line["connect"] = connect_text(session.connect);
-    line["connect_error"] = connected ? json(nullptr) : json(session.connect_error);
-    line["login"] = login_text(session.login);
+    line["connected"] = connected(session);
+    line["connect"] = connect_text(session);
+    line["connect_error"] = connected(session) ? json(nullptr) : json(session.connect_error);
+    line["login"] = login_text(session);
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
     line["prompt"] = host_text(trim_host_text(session.prompt));

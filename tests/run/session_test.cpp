@@ -178,6 +178,23 @@ TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
     EXPECT_GE(ticks, 5);
 }
 
+// The progress line's count, read at every redraw while the attempt waits:
+// an attempt under way has failed nothing yet.
+TEST_F(TimeLimit, ConnectionAttemptUnderWayIsNoFailure) {
+    FullListener listener;
+    if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
+    struct Seen { RunRecord* record; std::vector<int> failures; } seen{&state.record, {}};
+    state.connection.tick = {[](void* context) {
+                                 Seen& s = *static_cast<Seen*>(context);
+                                 s.failures.push_back(failures_so_far(*s.record));
+                             },
+                             &seen, std::chrono::milliseconds(50)};
+    run_lines(state, {"HOST=" + listener.host_text()});
+    ASSERT_GE(seen.failures.size(), 3u);
+    EXPECT_EQ(seen.failures, std::vector<int>(seen.failures.size(), 0));
+    EXPECT_EQ(failures_so_far(state.record), 1);   // timed out
+}
+
 TEST_F(TimeLimit, LoginPromptThatNeverComes) {
     FakeHost host({{pause_ms(1500)}});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "ls"});
