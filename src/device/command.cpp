@@ -58,7 +58,7 @@ void take_message(OutputSink& sink, std::string_view message) {
 /// Sends the answer to a pager prompt; false after "Send error".
 bool send_pager_answer(int socket, std::string_view answer, OutputSink& sink) {
     if (send_all(socket, answer)) return true;
-    take_message(sink, "Send error\n");
+    take_message(sink, kSendError);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "run/help.h"
 #include "run/options.h"
 #include "run/log_file_line.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 
@@ -120,7 +121,7 @@ int run_script(int argc, char** argv) {
         ++state.line_number;
         note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
         if (read == ScriptRead::TooLong) {
-            log_write(state.log, "Command more than 255 characters long in script file\n");
+            log_format(state.log, "%s\n", {kLineTooLong});
             record_other_failure(state.record,
                                  {state.line_number, OtherFailureKind::LineTooLong, {}});
             continue;

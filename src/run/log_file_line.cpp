@@ -8,6 +8,7 @@
 #include "output/blanks.h"
 #include "output/output_file.h"
 #include "script/log_file_plan.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
 
 namespace {
@@ -23,7 +24,7 @@ void make_log_directory(const LogFilePlan& plan, LogStream& log) {
     std::string dir = file_system_path(plan.directory);
     if (step == LogDirectoryStep::Unusable ||
         (!is_directory(dir) && mkdir(dir.c_str(), 0777) != 0)) {
-        log_format(log, "Unable to create directory %s\n", {plan.directory});
+        log_format(log, "%s %s\n", {kNoLogDirectory, plan.directory});
     }
 }
 
@@ -48,7 +49,7 @@ void switch_log(SessionState& state, std::string_view line) {
         state.log.file_is_terminal = isatty(fd) == 1;
         record_log_file(state.record, plan.path);
     } else if (!plan.path.empty()) {
-        log_format(state.log, "Unable to open file %s\n", {plan.path});
+        log_format(state.log, "%s %s\n", {kNoLogFile, plan.path});
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }

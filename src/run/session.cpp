@@ -3,14 +3,13 @@
 #include "run/session.h"
 
 #include "output/blanks.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
 #include "device/command.h"
 #include "device/login.h"
 #include "device/prompt_line.h"
 
 namespace {
-constexpr std::string_view kNoSlash =
-    "LOGIN line without \"/\" between user name and password ignored\n";
 
 /// "30", or "0.25" for a limit that is no whole number of seconds.
 std::string seconds_text(int ms) {
@@ -166,7 +165,9 @@ void handle_login_line(SessionState& state, std::string_view line) {
     if (!split_login(trim_blanks(value_of(line)), user, password)) {
         // A fault of the script wherever it stands, for --strict; an idle
         // session writes nothing, as for every LOGIN line.
-        if (state.stage != SessionStage::Idle) log_write(state.log, kNoSlash);
+        if (state.stage != SessionStage::Idle) {
+            log_format(state.log, "LOGIN line %s ignored\n", {kLoginWithoutSlash});
+        }
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LoginWithoutSlash, {}});
         return;

@@ -4,6 +4,7 @@
 
 #include "output/blanks.h"
 #include "script/log_file_plan.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
@@ -96,13 +97,14 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
         case HostPlan::Form::Unusable:
             check.verdict = CheckVerdict::Refused;
             check.summary = "HOST " + shown(host) + " cannot be used: " + plan.problem +
-                            " (the run writes \"Connect failure\")";
+                            " (the run writes " + quoted(kConnectFailure) + ")";
             return;
         case HostPlan::Form::Name:
             if (plan.address.empty()) {
                 check.verdict = CheckVerdict::Refused;
-                check.summary = "HOST " + shown(host) + " cannot be used: no host name"
-                                " (the run writes \"Unknown host\")";
+                check.summary = "HOST " + shown(host) +
+                                " cannot be used: no host name (the run writes " +
+                                quoted(kUnknownHost) + ")";
                 return;
             }
             check.summary = "HOST: name " + shown(plan.address) + ", port " + port;
@@ -117,8 +119,9 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
             check.summary = std::string("HOST: ") + (v4 ? "IPv4" : "IPv6") + " address " +
                             plan.address + zone + ", port " + port;
             if (!plan.zone.empty()) {
-                check.notes.push_back("the zone must name an interface of the machine that runs "
-                                      "the script (the run writes \"Connect failure\" otherwise)");
+                check.notes.push_back(
+                    "the zone must name an interface of the machine that runs the script (the "
+                    "run writes " + quoted(kConnectFailure) + " otherwise)");
             }
             std::string_view written = host.substr(0, host.find(':'));
             if (v4 && written != plan.address) {
@@ -139,7 +142,7 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
     if (!split_login(value, user, password)) {
         // The value is not shown: without "/" it may be all password.
         check.verdict = CheckVerdict::Refused;
-        check.summary = "LOGIN without \"/\" between user name and password";
+        check.summary = "LOGIN " + std::string(kLoginWithoutSlash);
         if (!progress.connected) {
             check.notes.push_back(
                 "no connection is open here: the run writes nothing, but --strict counts it");
@@ -174,7 +177,7 @@ std::string directory_step_text(const LogFilePlan& plan) {
         case LogDirectoryStep::NeverCreated: return directory + " never created";
         case LogDirectoryStep::CreatedWhenMissing: return directory + " created when missing";
         case LogDirectoryStep::Unusable:
-            return directory + " cannot be created (the run writes \"Unable to create directory\")";
+            return directory + " cannot be created (the run writes " + quoted(kNoLogDirectory) + ")";
     }
     return {};
 }
@@ -191,7 +194,7 @@ void check_log_file(LineCheck& check, std::string_view line) {
     if (!plan.names_file) {
         check.verdict = CheckVerdict::Refused;
         check.summary = "LOGFILE " + shown(plan.path) + " names no file (the run writes " +
-                        "\"Unable to open file\" and keeps standard output)";
+                        quoted(kNoLogFile) + " and keeps standard output)";
         // The run still takes the directory step first.
         if (!directory.empty()) check.summary += ", " + directory;
         return;
@@ -240,8 +243,7 @@ LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view 
     if (read == ScriptRead::TooLong) {
         check.verdict = CheckVerdict::TooLong;
         check.summary = "over-long: more than " + std::to_string(kMaxLineLength) +
-                        " characters, skipped (the run writes \"Command more than 255 "
-                        "characters long in script file\")";
+                        " characters, skipped (the run writes " + quoted(kLineTooLong) + ")";
         return check;
     }
     std::string line(physical_line);

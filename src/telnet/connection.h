@@ -30,6 +30,12 @@ inline constexpr int kConfirmQuietMs = 250;
 /// prompt ends only after this long a silence, and as a failure.
 inline constexpr int kLostPromptMs = 60000;
 
+/// The wire's own messages, as the log says them.
+inline constexpr std::string_view kUnknownHost = "Unknown host";
+inline constexpr std::string_view kConnectFailure = "Connect failure";
+inline constexpr std::string_view kSendError = "Send error\n";
+inline constexpr std::string_view kReceiveError = "Receive error\n";
+
 struct Connection {
     int socket = -1;                      ///< valid only while open
     TelnetState telnet;                   ///< starts afresh with every connection
