@@ -84,7 +84,7 @@ enum class LoginResult {
 struct LoginLimits {
     int reply_silence_ms = kSilenceMs;
     int confirm_quiet_ms = kConfirmQuietMs;   ///< after a reply that asks for credentials
-    int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
+    int step_limit_ms = -1;      ///< no wait for a prompt or the reply lasts longer; -1: none
     bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
 };
 

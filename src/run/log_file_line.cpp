@@ -38,11 +38,11 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
 }
 }  // namespace
 
-void switch_log(SessionState& state, std::string_view line) {
+void switch_log(RunState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     make_log_directory(plan, state.log);
     log_close(state.log);
-    int fd = open_log_file(plan.file, state.settings.kept_files);
+    int fd = open_log_file(plan.file, state.kept_files);
     if (fd >= 0) {
         state.log.fd = fd;
         state.log.path = plan.path;
@@ -53,5 +53,5 @@ void switch_log(SessionState& state, std::string_view line) {
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }
-    log_format(state.log, "\r\n%s", {state.prompt});
+    log_format(state.log, "\r\n%s", {state.session.prompt});
 }

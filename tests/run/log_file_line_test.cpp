@@ -11,13 +11,13 @@ class SwitchLog : public ::testing::Test {
 protected:
     TempDir dir;
     InDirectory here{dir.path()};
-    SessionState state;
+    RunState state;
 
     ~SwitchLog() override { log_close(state.log); }
 };
 
 TEST_F(SwitchLog, FileGetsPromptHeadAndEverythingAfter) {
-    state.prompt = "host$ ";
+    state.session.prompt = "host$ ";
     switch_log(state, "LOGFILE=run.log");
     log_write(state.log, "output");
     EXPECT_EQ(read_file("run.log"), "\r\nhost$ output");   // written through, no buffer
@@ -40,7 +40,7 @@ TEST_F(SwitchLog, ExistingFileIsEmptied) {
 
 TEST_F(SwitchLog, EmptyValueReturnsToStandardOutputSilently) {
     switch_log(state, "LOGFILE=one.log");
-    state.prompt = "p> ";
+    state.session.prompt = "p> ";
     CapturedStdout out;
     switch_log(state, "LOGFILE=");
     EXPECT_FALSE(log_is_file(state.log));
@@ -95,7 +95,7 @@ TEST_F(SwitchLog, LongPathIsHeldInFull) {
 
 TEST(FullLogFile, FallsBackToStandardOutputWithNothingLost) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    SessionState state;
+    RunState state;
     CapturedStdout out;
     switch_log(state, "LOGFILE=/dev/full");
     log_write(state.log, "first ");

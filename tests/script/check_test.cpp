@@ -194,7 +194,7 @@ TEST(CheckLine, LogFileAsTheRunTakesIt) {
     std::filesystem::create_directory("C:");   // never created by the run; opened when there
     for (auto& c : cases) {
         SCOPED_TRACE(c.value);
-        SessionState state;
+        RunState state;
         std::string messages;
         {
             CapturedStdout out;
