@@ -6,6 +6,7 @@
 
 #include "output/log_stream.h"
 #include "device/command_end.h"
+#include "device/device_waits.h"
 #include "telnet/connection.h"
 #include "device/pager.h"
 

@@ -24,6 +24,7 @@
 
 #include "output/log_stream.h"
 #include "device/collected_text.h"
+#include "device/device_waits.h"
 #include "telnet/connection.h"
 
 enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
