@@ -113,7 +113,7 @@ void run_line(RunState& state, std::string_view line) {
     switch (classify_line(upper_line, keyword_of(line))) {
         case LineKind::Host: handle_host_line(state, line); break;
         case LineKind::Login: handle_login_line(state, line); break;
-        case LineKind::LogFile: switch_log(state, line); break;
+        case LineKind::LogFile: handle_log_file_line(state, line); break;
         case LineKind::EndSession: handle_end_session_line(state, line); break;
         case LineKind::Command: handle_command_line(state, line); break;
     }

@@ -38,7 +38,7 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
 }
 }  // namespace
 
-void switch_log(RunState& state, std::string_view line) {
+void handle_log_file_line(RunState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     make_log_directory(plan, state.log);
     log_close(state.log);

@@ -198,7 +198,7 @@ TEST(CheckLine, LogFileAsTheRunTakesIt) {
         std::string messages;
         {
             CapturedStdout out;
-            switch_log(state, "LOGFILE=" + c.value);
+            handle_log_file_line(state, "LOGFILE=" + c.value);
             messages = out.text();
         }
         bool opened = log_is_file(state.log);
