@@ -84,6 +84,20 @@ constexpr OptionSpec kOptions[] = {
     {"--version", "", "show the version", nullptr},
 };
 
+/// An argument that starts with "-", its value apart when it is written
+/// "--name=value".
+struct OptionArgument {
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
+};
+
+OptionArgument split_option(std::string_view arg) {
+    std::size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == arg.npos) return {arg, {}, false};
+    return {arg.substr(0, equals), arg.substr(equals + 1), true};
+}
+
 const OptionSpec* option_named(std::string_view name) {
     for (const OptionSpec& spec : kOptions) {
         if (spec.name == name) return &spec;
@@ -124,14 +138,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') break;
-        std::string_view name = arg;
-        std::string_view value;
-        bool has_value = false;
-        if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            has_value = true;
-        }
+        auto [name, value, has_value] = split_option(arg);
         const OptionSpec* spec = option_named(name);
         bool takes_value = spec && !spec->value.empty();
         if (takes_value && !has_value) {
