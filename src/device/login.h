@@ -24,6 +24,7 @@
 
 #include "output/log_stream.h"
 #include "device/collected_text.h"
+#include "device/device_waits.h"
 #include "telnet/connection.h"
 
 enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
@@ -87,7 +88,7 @@ struct LoginLimits {
     /// With until_prompt: a reply without a prompt-like last line ends only
     /// after this long a silence.
     int lost_prompt_ms = kLostPromptMs;
-    int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
+    int step_limit_ms = -1;      ///< no wait for a prompt or the reply lasts longer; -1: none
     bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
 };
 

@@ -301,7 +301,7 @@ TEST(LogIn, UntilPromptWaitsForTheRealEndOfTheReply) {
 
 TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
     LoginLimits limits = short_silence();
-    limits.step_ms = 500;   // the first prompt never comes
+    limits.step_limit_ms = 500;   // the first prompt never comes
     const std::string banner = "\r\nPress any key to continue";
     LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
     EXPECT_EQ(run.result, -1);
