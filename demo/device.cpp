@@ -41,8 +41,8 @@ bool same_text(std::string_view a, std::string_view b) {
     // Every character is looked at, so the time taken tells nothing.
     unsigned difference = a.size() == b.size() ? 0 : 1;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i]) ^
-                      static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+        difference |=
+            static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
     }
     return difference == 0;
 }
@@ -77,8 +77,7 @@ enum class Outcome { Continue, Logout, Gone };
 /// A report, then the blank line the device leaves before its prompt.
 Outcome report(Session& session, std::string text) {
     text += "\n";
-    return show_paged(session.connection, text, session.terminal_length, session.pager) ==
-                   Input::Ok
+    return show_paged(session.connection, text, session.terminal_length, session.pager) == Input::Ok
                ? Outcome::Continue
                : Outcome::Gone;
 }
@@ -106,7 +105,8 @@ Outcome run_command(Session& session, std::string_view line) {
     ParsedCommand command = parse_command(line);
     // The configuration is shown in privileged mode only.
     if (command.id == CommandId::ShowRunningConfig && !session.privileged) {
-        std::size_t second_word = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
+        std::size_t second_word =
+            line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
         command = {CommandId::Invalid, second_word, {}};
     }
     switch (command.id) {
@@ -141,7 +141,7 @@ bool wait_for_any_key(Connection& connection) {
     connection.next_key = connection.keys.size();
     return send_text(connection, "\r\n");
 }
-}  // namespace
+}   // namespace
 
 void serve_session(int fd, const Credentials& credentials, const DeviceManner& manner) {
     Session session;

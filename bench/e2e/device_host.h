@@ -44,8 +44,7 @@ class DeviceHost {
 public:
     /// With an `enable_secret` the login ends at kDeviceUserPrompt and
     /// `enable` with that secret leads to kDevicePrompt.
-    explicit DeviceHost(const std::vector<DeviceCommand>& commands,
-                        std::string enable_secret = {});
+    explicit DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret = {});
     ~DeviceHost();
     DeviceHost(const DeviceHost&) = delete;
     DeviceHost& operator=(const DeviceHost&) = delete;

@@ -11,8 +11,8 @@
 #include <iterator>
 
 #include "bench_host.h"
-#include "support/child_process.h"
 #include "device_host.h"
+#include "support/child_process.h"
 
 namespace {
 constexpr int kTimeLimitS = 150;   // the default mode waits about 55 s
@@ -53,10 +53,11 @@ ModeRun run_mode(const Mode& mode, const std::string& program, const std::string
         return run;
     }
     std::string base = work_dir + "/ten-commands";
-    std::string login = mode.secrets ? std::string()
-                                     : std::string(kBenchUser) + "/" + std::string(kBenchPassword);
-    std::string script = "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" +
-                         std::to_string(device.port()) + "\nLOGIN=" + login + "\n";
+    std::string login =
+        mode.secrets ? std::string() : std::string(kBenchUser) + "/" + std::string(kBenchPassword);
+    std::string script =
+        "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" + std::to_string(device.port()) +
+        "\nLOGIN=" + login + "\n";
     for (const DeviceCommand& c : commands) script += c.command + "\n";
     script += "exit\n";
     std::ofstream(base + ".scr", std::ios::binary) << script;
@@ -74,8 +75,7 @@ ModeRun run_mode(const Mode& mode, const std::string& program, const std::string
     run.program = run_child({argv, work_dir, kTimeLimitS});
     const std::string& out = run.program.output;
     bool finished = run.program.problem.empty() && !run.program.timed_out;
-    run.usage_error = finished && run.program.status != 0 &&
-                      out.find("Usage") != std::string::npos;
+    run.usage_error = finished && run.program.status != 0 && out.find("Usage") != std::string::npos;
     DeviceReport report = device.finish(!run.usage_error);
     // The log opens with a line end, the login adds one and the prompt, the
     // end of the script a line feed.
@@ -115,11 +115,14 @@ ModeRun run_median(const Mode& mode, const std::string& program, const std::stri
 
 int run_ten_commands(const std::string& program, const std::string& work_dir) {
     std::vector<DeviceCommand> commands = device_commands();
-    std::printf("ten commands: one login, ten commands, one of them a %zu-page configuration\n"
-                "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
-                commands[3].pages.size(), std::string(kDevicePager).c_str());
-    std::fprintf(stderr, "ten commands: --until-prompt, %d runs each with the password in the "
-                 "script and with --credentials and --enable\n", kFastRuns);
+    std::printf(
+        "ten commands: one login, ten commands, one of them a %zu-page configuration\n"
+        "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
+        commands[3].pages.size(), std::string(kDevicePager).c_str());
+    std::fprintf(stderr,
+                 "ten commands: --until-prompt, %d runs each with the password in the "
+                 "script and with --credentials and --enable\n",
+                 kFastRuns);
     ModeRun until_prompt =
         run_median({"--until-prompt", {"--until-prompt"}}, program, work_dir, commands);
     ModeRun secrets = run_median({"  --credentials --enable", {"--until-prompt"}, true}, program,
@@ -138,17 +141,20 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
             all_ok = all_ok && run->usage_error;
         }
     }
-    std::printf("(--until-prompt rows: the median of %d runs; the last one takes the password "
-                "and the enable secret from a credentials file and enables a device that starts "
-                "at \"%s\")\n",
-                kFastRuns, std::string(kDeviceUserPrompt).c_str());
+    std::printf(
+        "(--until-prompt rows: the median of %d runs; the last one takes the password "
+        "and the enable secret from a credentials file and enables a device that starts "
+        "at \"%s\")\n",
+        kFastRuns, std::string(kDeviceUserPrompt).c_str());
     if (until_prompt.usage_error) {
-        std::printf("\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
-                    "--until-prompt yet\n", kUntilPromptGoalS);
+        std::printf(
+            "\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
+            "--until-prompt yet\n",
+            kUntilPromptGoalS);
     } else if (until_prompt.problem.empty()) {
         double wall_s = until_prompt.program.wall_seconds;
-        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS,
-                    wall_s, wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
+        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
+                    wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
     }
     return all_ok ? 0 : 1;
 }

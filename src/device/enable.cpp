@@ -29,8 +29,8 @@ EnableStep over(EnableDialogue& dialogue, EnableStep step) {
 EnableStep judge(EnableDialogue& dialogue, std::string_view line, bool final, bool have_secret) {
     bool asks = holds(line, "assword");
     bool before_secret = dialogue.stage == EnableStage::PasswordPrompt;
-    if (is_prompt_ending(line, '#')) return final ? over(dialogue, EnableStep::Privileged)
-                                                  : EnableStep::Privileged;
+    if (is_prompt_ending(line, '#'))
+        return final ? over(dialogue, EnableStep::Privileged) : EnableStep::Privileged;
     if (asks && before_secret && (final || line.ends_with(':'))) {
         if (!have_secret) return over(dialogue, EnableStep::NoSecretKnown);
         dialogue.stage = EnableStage::Reply;
@@ -41,7 +41,7 @@ EnableStep judge(EnableDialogue& dialogue, std::string_view line, bool final, bo
     if (final) return over(dialogue, refusal ? EnableStep::Refused : EnableStep::Failed);
     return refusal || asks ? EnableStep::WaitBriefly : EnableStep::Wait;
 }
-}  // namespace
+}   // namespace
 
 PromptPrivilege prompt_privilege(std::string_view prompt) {
     std::string visible = visible_line(last_line(prompt));
@@ -72,6 +72,9 @@ EnableStep enable_step(EnableDialogue& dialogue, LoginEvent event, std::string_v
 EnableResult enable_privileged(Connection& connection, const std::string_view* secret,
                                std::string& prompt, LogStream& log, const LoginLimits& limits,
                                std::string* host_words) {
+    if (prompt_privilege(prompt) == PromptPrivilege::Privileged) {
+        return EnableResult::AlreadyPrivileged;
+    }
     EnableDialogue dialogue = enable_start();
     auto ended = [&](EnableResult result) {
         if (host_words) *host_words = enable_last_line(dialogue);
@@ -79,12 +82,12 @@ EnableResult enable_privileged(Connection& connection, const std::string_view* s
     };
     if (!send_or_report(connection.socket, kEnable, log)) return ended(EnableResult::Failed);
     EnableStage stage = dialogue.stage;
-    Deadline deadline = deadline_after(limits.step_ms);
+    Deadline deadline = deadline_after(limits.step_limit_ms);
     EnableStep step = EnableStep::Wait;
     for (;;) {
         if (dialogue.stage != stage) {   // each wait has a limit of its own
             stage = dialogue.stage;
-            deadline = deadline_after(limits.step_ms);
+            deadline = deadline_after(limits.step_limit_ms);
         }
         int wait_ms = step == EnableStep::WaitBriefly ? limits.confirm_quiet_ms
                       : limits.until_prompt           ? limits.lost_prompt_ms
@@ -94,7 +97,8 @@ EnableResult enable_privileged(Connection& connection, const std::string_view* s
         HostText read = read_host_text(connection, wait.ms);
         log_write(log, read.message);
         if (read.status == HostRead::Failed) return ended(EnableResult::Failed);
-        if (read.status == HostRead::Silent && wait.cut_by_limit) return ended(EnableResult::TimedOut);
+        if (read.status == HostRead::Silent && wait.cut_by_limit)
+            return ended(EnableResult::TimedOut);
         LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
                            : read.status == HostRead::Closed ? LoginEvent::Closed
                                                              : LoginEvent::Silent;

@@ -41,9 +41,9 @@ enum class EnableStep {
     WaitBriefly,   ///< a refusal, or a password prompt still arriving: a short quiet decides
     Privileged,    ///< a "#" prompt: done when nothing more is waiting
     SendSecret,
-    NoSecretKnown, ///< the host asks for a secret and there is none to give
+    NoSecretKnown,   ///< the host asks for a secret and there is none to give
     Refused,
-    Failed,        ///< the host closed the connection, or fell silent without a prompt
+    Failed,   ///< the host closed the connection, or fell silent without a prompt
 };
 
 EnableDialogue enable_start();
@@ -58,16 +58,18 @@ std::string enable_last_line(const EnableDialogue& dialogue);
 
 enum class EnableResult {
     Privileged,
-    Refused,     ///< the secret was refused, or the device asked for none and said no
-    NoSecret,    ///< the device asked for a secret and none was known; nothing was typed
-    Failed,      ///< no "#" prompt came, the host closed the connection, or a send failed
+    AlreadyPrivileged,   ///< the prompt ended in "#" already: nothing was sent
+    Refused,             ///< the secret was refused, or the device asked for none and said no
+    NoSecret,            ///< the device asked for a secret and none was known; nothing was typed
+    Failed,              ///< no "#" prompt came, the host closed the connection, or a send failed
     TimedOut,
 };
 
-/// Sends "enable" and runs the dialogue, writing what the host sends to the
-/// log (its mask keeps the secret out). `secret` null: none is known. On
-/// Privileged, `prompt` becomes the new prompt line; otherwise `host_words`,
-/// when given, receives the host's last line.
+/// At a `prompt` that ends in ">", sends "enable" and runs the dialogue,
+/// writing what the host sends to the log (its mask keeps the secret out);
+/// at one that ends in "#" sends nothing. `secret` null: none is known. On
+/// Privileged, `prompt` becomes the new prompt line; on a failure
+/// `host_words`, when given, receives the host's last line.
 EnableResult enable_privileged(Connection& connection, const std::string_view* secret,
                                std::string& prompt, LogStream& log, const LoginLimits& limits,
                                std::string* host_words = nullptr);

@@ -2,8 +2,8 @@
 
 #include "output/secret.h"
 
-#include <cstring>
 #include <string.h>   // explicit_bzero
+#include <cstring>
 #include <utility>
 
 void wipe_memory(void* data, std::size_t size) {

@@ -4,8 +4,8 @@
 
 namespace {
 struct Match {
-    std::size_t whole = 0;   ///< the longest secret standing whole at the position; 0: none
-    bool may_go_on = false;  ///< a secret may begin here and go on past the end of the text
+    std::size_t whole = 0;    ///< the longest secret standing whole at the position; 0: none
+    bool may_go_on = false;   ///< a secret may begin here and go on past the end of the text
 };
 
 /// What stands at the start of `rest`.
@@ -44,7 +44,7 @@ void mask_text(const SecretMask& mask, std::string_view text, std::string& out, 
     }
     out.append(text.substr(passed));
 }
-}  // namespace
+}   // namespace
 
 SecretMask::~SecretMask() { wipe_string(held); }
 

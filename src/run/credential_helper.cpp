@@ -3,15 +3,15 @@
 
 #include "run/credential_helper.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 
 #include "telnet/deadline.h"
 
@@ -70,7 +70,8 @@ bool reap(pid_t pid, const Deadline& deadline, int& status) {
         poll(nullptr, 0, wait_within(deadline, kExitPollMs));
     }
     kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return false;
 }
 
@@ -82,7 +83,7 @@ std::string status_text(int status) {
     if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
-}  // namespace
+}   // namespace
 
 std::vector<std::string> helper_words(std::string_view command) {
     std::vector<std::string> words;

@@ -25,14 +25,14 @@ inline constexpr std::size_t kMaxHelperAnswer = 64 * 1024;
 
 struct HelperQuestion {
     std::string_view host;
-    std::string_view user;      ///< empty: the script names none
+    std::string_view user;   ///< empty: the script names none
     bool for_enable = false;
 };
 
 struct HelperAnswer {
     bool has_user = false;
     std::string user;
-    Secret password;            ///< empty: none given
+    Secret password;   ///< empty: none given
 };
 
 enum class HelperResult {
@@ -46,7 +46,7 @@ enum class HelperResult {
 
 struct HelperOutcome {
     HelperResult result = HelperResult::NotStarted;
-    std::string problem;        ///< unless Answered: why, in words for a message
+    std::string problem;   ///< unless Answered: why, in words for a message
     HelperAnswer answer;
 };
 

@@ -2,12 +2,12 @@
 
 #include "run/credentials.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
@@ -16,7 +16,9 @@ namespace {
 /// A credentials file is a few lines per device; anything larger is no such file.
 constexpr off_t kMaxCredentialsFile = off_t{1} << 20;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 struct Words {
     std::string_view text;
@@ -51,7 +53,8 @@ WordRead next_word(Words& words, std::string& word, int& line) {
     words.line_start = false;
     line = words.line;
     if (text[words.at] != '"') {
-        while (words.at < text.size() && !is_blank(text[words.at])) word.push_back(text[words.at++]);
+        while (words.at < text.size() && !is_blank(text[words.at]))
+            word.push_back(text[words.at++]);
         return WordRead::Word;
     }
     for (++words.at; words.at < text.size(); ++words.at) {
@@ -92,7 +95,8 @@ bool parse_words(Words& words, std::string& word, std::vector<CredentialEntry>& 
         bool known = word == "machine" || word == "default" || word == "login" ||
                      word == "password" || word == "account" || word == "macdef";
         if (!known) {
-            problem = at_line(line) + "a word that is no netrc keyword (not shown: it may be a secret)";
+            problem =
+                at_line(line) + "a word that is no netrc keyword (not shown: it may be a secret)";
             return false;
         }
         std::string keyword = word;
@@ -143,7 +147,7 @@ std::string mode_text(mode_t mode) {
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
 }
-}  // namespace
+}   // namespace
 
 bool parse_credentials(std::string_view text, std::vector<CredentialEntry>& entries,
                        std::string& problem) {
@@ -176,7 +180,8 @@ std::string loose_credentials_file(const struct stat& info, uid_t reader) {
 bool load_credentials(const std::string& path, CredentialsFile& file, std::string& problem) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        problem = "ostrel: unable to read the credentials file " + path + ": " + std::strerror(errno);
+        problem =
+            "ostrel: unable to read the credentials file " + path + ": " + std::strerror(errno);
         return false;
     }
     struct stat info {};
@@ -195,8 +200,8 @@ bool load_credentials(const std::string& path, CredentialsFile& file, std::strin
         ssize_t n = read(fd, text.data() + length, text.size() - length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            problem = "ostrel: unable to read the credentials file " + path + ": " +
-                      std::strerror(errno);
+            problem =
+                "ostrel: unable to read the credentials file " + path + ": " + std::strerror(errno);
             close(fd);
             wipe_string(text);
             return false;
@@ -217,8 +222,8 @@ bool load_credentials(const std::string& path, CredentialsFile& file, std::strin
     return true;
 }
 
-int find_credential_entry(const CredentialsFile& file, std::string_view host,
-                          std::string_view user, bool user_given) {
+int find_credential_entry(const CredentialsFile& file, std::string_view host, std::string_view user,
+                          bool user_given) {
     HostPlan plan = plan_host(host, kTelnetPort);
     auto fits_user = [&](const CredentialEntry& entry) {
         return !user_given || !entry.has_login || entry.login == user;

@@ -13,30 +13,30 @@
 // port) wins, `default` after all of them. A file that anyone but its owner
 // may read or write is refused, as ssh refuses a loose key file.
 
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/output_file.h"
 #include "output/secret.h"
 
 struct CredentialEntry {
-    std::string machine;       ///< a glob; empty for `default`
+    std::string machine;   ///< a glob; empty for `default`
     bool is_default = false;
-    int line = 0;              ///< where `machine` or `default` stands
+    int line = 0;   ///< where `machine` or `default` stands
     bool has_login = false;
     std::string login;
     bool has_password = false;
     Secret password;
     bool has_account = false;
-    Secret account;            ///< the enable secret
+    Secret account;   ///< the enable secret
 };
 
 struct CredentialsFile {
-    std::string path;          ///< as given; empty: no --credentials
-    FileIdentity identity;     ///< never to be emptied by a LOGFILE or the report
+    std::string path;        ///< as given; empty: no --credentials
+    FileIdentity identity;   ///< never to be emptied by a LOGFILE or the report
     std::vector<CredentialEntry> entries;
 };
 
@@ -58,5 +58,5 @@ std::string loose_credentials_file(const struct stat& info, uid_t reader);
 /// The entry for `host`: the first machine entry whose glob matches, else
 /// `default`. With `user_given`, only an entry whose login is `user` or that
 /// names none counts. -1: none.
-int find_credential_entry(const CredentialsFile& file, std::string_view host,
-                          std::string_view user, bool user_given);
+int find_credential_entry(const CredentialsFile& file, std::string_view host, std::string_view user,
+                          bool user_given);

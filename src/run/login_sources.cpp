@@ -25,7 +25,8 @@ const HelperOutcome& helper_answer(LoginSources& sources, std::string_view host,
     }
     HelperOutcome outcome =
         ask_credential_helper(sources.helper, {host, user, for_enable}, sources.helper_limit_ms);
-    sources.answers.push_back({std::string(host), std::string(user), for_enable, std::move(outcome)});
+    sources.answers.push_back(
+        {std::string(host), std::string(user), for_enable, std::move(outcome)});
     return sources.answers.back().outcome;
 }
 
@@ -93,9 +94,9 @@ LoginSourcing describe_login(void* context, std::string_view host, std::string_v
         enable_user = entry->login;
         std::string user_from = entry_place(sources, *entry);
         summary += "user " + quoted(entry->login) +
-                   (user_from == password_from ? " and password from " + password_from
-                                               : " from " + user_from + ", password from " +
-                                                     password_from);
+                   (user_from == password_from
+                        ? " and password from " + password_from
+                        : " from " + user_from + ", password from " + password_from);
     } else if (entry_password) {
         summary += "no user name, password from " + password_from;
     } else {
@@ -105,7 +106,7 @@ LoginSourcing describe_login(void* context, std::string_view host, std::string_v
     note_enable_secret(sources, host, enable_user, check);
     return LoginSourcing::Found;
 }
-}  // namespace
+}   // namespace
 
 bool wants_login_sources(const RunOptions& options) {
     return !options.credentials_path.empty() || !options.credential_helper.empty() ||
@@ -163,8 +164,7 @@ bool find_login(LoginSources& sources, std::string_view host, std::string_view v
 }
 
 EnableSecretFound find_enable_secret(LoginSources& sources, std::string_view host,
-                                     std::string_view user, Secret& secret,
-                                     std::string& problem) {
+                                     std::string_view user, Secret& secret, std::string& problem) {
     const CredentialEntry* entry = entry_for(sources, host, user);
     if (entry && entry->has_account && !entry->account.empty()) {
         secret = entry->account.copy();

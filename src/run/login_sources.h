@@ -23,15 +23,15 @@ struct KeptAnswer {
 };
 
 struct LoginSources {
-    bool enable = false;                   ///< --enable
-    CredentialsFile file;                  ///< path empty: no --credentials
-    std::string helper_command;            ///< as given; empty: no --credential-helper
-    std::vector<std::string> helper;       ///< its words
+    bool enable = false;               ///< --enable
+    CredentialsFile file;              ///< path empty: no --credentials
+    std::string helper_command;        ///< as given; empty: no --credential-helper
+    std::vector<std::string> helper;   ///< its words
     int helper_limit_ms = kHelperLimitMs;
-    std::vector<KeptAnswer> answers;       ///< the helper is asked once per question
-    SecretMask mask;                       ///< every password and enable secret typed
-    bool script_open_to_others = false;    ///< others may read the script
-    bool script_warned = false;            ///< the warning about it was given
+    std::vector<KeptAnswer> answers;      ///< the helper is asked once per question
+    SecretMask mask;                      ///< every password and enable secret typed
+    bool script_open_to_others = false;   ///< others may read the script
+    bool script_warned = false;           ///< the warning about it was given
 };
 
 /// Any of --credentials, --credential-helper and --enable.
@@ -56,8 +56,8 @@ struct FoundLogin {
 /// For a LOGIN value without "/" (a user name, or nothing): the user name
 /// from the value, else from the file's entry, else from the helper; the
 /// password from the entry, else from the helper.
-[[nodiscard]] bool find_login(LoginSources& sources, std::string_view host,
-                              std::string_view value, FoundLogin& found);
+[[nodiscard]] bool find_login(LoginSources& sources, std::string_view host, std::string_view value,
+                              FoundLogin& found);
 
 enum class EnableSecretFound {
     Found,
@@ -68,8 +68,7 @@ enum class EnableSecretFound {
 /// The enable secret for `host` and `user`: the account of the file's entry,
 /// else the helper's answer to a question with "path=enable".
 EnableSecretFound find_enable_secret(LoginSources& sources, std::string_view host,
-                                     std::string_view user, Secret& secret,
-                                     std::string& problem);
+                                     std::string_view user, Secret& secret, std::string& problem);
 
 /// `text` with the run's secrets masked, for a report's field.
 std::string masked_for_report(const LoginSources* sources, std::string_view text);

@@ -10,7 +10,7 @@
 
 namespace {
 /// Once a run, on standard error: a script that holds a password is open to others.
-void warn_about_open_script(SessionState& state) {
+void warn_about_open_script(RunState& state) {
     LoginSources& sources = *state.sources;
     if (!sources.script_open_to_others || sources.script_warned) return;
     sources.script_warned = true;
@@ -23,29 +23,10 @@ void warn_about_open_script(SessionState& state) {
     (void)ignored;
 }
 
-LoginLimits login_limits(const SessionState& state) {
-    LoginLimits limits;
-    limits.reply_silence_ms = state.settings.silence_ms;
-    limits.step_ms = state.settings.step_limit_ms;
-    limits.until_prompt = state.settings.until_prompt;
-    return limits;
-}
-
-/// "Enable on HOST failed", on a line of its own, with why.
-void report_enable_failure(SessionState& state, std::string_view why) {
+/// "Enable on HOST failed: WHY", on a line of its own.
+void report_enable_failure(RunState& state, std::string_view why) {
     log_format(state.log, "%sEnable on %s failed: %s\n",
-               {log_mid_line(state.log) ? "\r\n" : "", state.host, why});
-}
-
-EnableOutcome enable_outcome(EnableResult result) {
-    switch (result) {
-        case EnableResult::Privileged: return EnableOutcome::Ok;
-        case EnableResult::Refused: return EnableOutcome::Refused;
-        case EnableResult::TimedOut: return EnableOutcome::TimedOut;
-        case EnableResult::NoSecret:
-        case EnableResult::Failed: break;
-    }
-    return EnableOutcome::Failed;
+               {log_mid_line(state.log) ? "\r\n" : "", state.session.host, why});
 }
 
 std::string_view enable_failure_text(EnableResult result) {
@@ -54,15 +35,17 @@ std::string_view enable_failure_text(EnableResult result) {
         case EnableResult::NoSecret: return "it asks for an enable secret and none is known";
         case EnableResult::TimedOut: return "the time limit was reached";
         case EnableResult::Privileged:
+        case EnableResult::AlreadyPrivileged:
         case EnableResult::Failed: break;
     }
     return "no prompt ending in \"#\" came";
 }
-}  // namespace
+}   // namespace
 
-void log_in_from_sources(SessionState& state, std::string_view value, bool from_script,
+void log_in_from_sources(RunState& state, std::string_view value, bool from_script,
                          std::string_view user, std::string_view password) {
     LoginSources& sources = *state.sources;
+    const std::string& host = state.session.host;
     FoundLogin found;
     if (from_script) {
         if (!password.empty()) warn_about_open_script(state);
@@ -72,9 +55,9 @@ void log_in_from_sources(SessionState& state, std::string_view value, bool from_
         note_progress(state, ProgressStep::LoggingIn);
         // A helper may write to standard error.
         if (!sources.helper.empty()) clear_progress(state.progress.writer);
-        if (!find_login(sources, state.host, value, found)) {
+        if (!find_login(sources, host, value, found)) {
             log_format(state.log, "No password for %s: %s\nLogon to %s failed\n",
-                       {state.host, found.problem, state.host});
+                       {host, found.problem, host});
             record_login(state.record, LoginResult::Failed, {}, {});
             record_credential_error(state.record, found.problem);
             return;
@@ -85,40 +68,40 @@ void log_in_from_sources(SessionState& state, std::string_view value, bool from_
     if (sources.enable) enable_session(state, found.user);
 }
 
-void enable_session(SessionState& state, std::string_view user) {
+void enable_session(RunState& state, std::string_view user) {
     LoginSources& sources = *state.sources;
-    switch (prompt_privilege(state.prompt)) {
-        case PromptPrivilege::Privileged:
-            record_enable(state.record, EnableOutcome::AlreadyPrivileged, {}, {});
-            return;
-        case PromptPrivilege::Other: return;
-        case PromptPrivilege::User: break;
-    }
+    Session& session = state.session;
+    // A shell's prompt, or none: enable means nothing there.
+    if (prompt_privilege(session.prompt) == PromptPrivilege::Other) return;
     Secret secret;
     std::string problem;
-    if (!sources.helper.empty()) clear_progress(state.progress.writer);
-    EnableSecretFound found = find_enable_secret(sources, state.host, user, secret, problem);
+    EnableSecretFound found = EnableSecretFound::None;
+    if (prompt_privilege(session.prompt) == PromptPrivilege::User) {
+        if (!sources.helper.empty()) clear_progress(state.progress.writer);
+        found = find_enable_secret(sources, session.host, user, secret, problem);
+    }
     if (found == EnableSecretFound::Failed) {
         report_enable_failure(state, problem);
-        record_enable(state.record, EnableOutcome::Failed, {}, {});
-        end_session(state, "");
+        record_enable(state.record, EnableResult::Failed, {}, {});
+        end_session(state, Leave::LogOut);
         return;
     }
     secret_mask_add(sources.mask, secret.view());
     std::string_view typed = secret.view();
-    std::string prompt;
+    std::string prompt = session.prompt;
     std::string host_words;
     EnableResult result =
-        enable_privileged(state.connection, found == EnableSecretFound::Found ? &typed : nullptr,
-                          prompt, state.log, login_limits(state), &host_words);
-    record_enable(state.record, enable_outcome(result), masked_for_report(&sources, host_words),
+        enable_privileged(session.connection, found == EnableSecretFound::Found ? &typed : nullptr,
+                          prompt, state.log, state.settings.login, &host_words);
+    record_enable(state.record, result, masked_for_report(&sources, host_words),
                   masked_for_report(&sources, prompt));
+    if (result == EnableResult::AlreadyPrivileged) return;
     if (result == EnableResult::Privileged) {
-        state.prompt = prompt;
-        learn_session_prompt(state, visible_line(last_line(prompt)));
+        session.prompt = prompt;
+        learn_session_prompt(session, visible_line(last_line(prompt)));
         return;
     }
     if (result == EnableResult::TimedOut) report_time_limit(state, "enabling");
     report_enable_failure(state, enable_failure_text(result));
-    end_session(state, "");
+    end_session(state, Leave::LogOut);
 }

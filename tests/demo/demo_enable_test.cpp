@@ -2,8 +2,8 @@
 // ostrel with --credentials and --enable against it.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include "demo/demo_host_process.h"
 #include "demo/device_texts.h"
@@ -11,8 +11,8 @@
 #include "support/test_files.h"
 
 namespace {
-const std::vector<std::string> kDevice = {"--user", "backup", "--password", "vty-pass",
-                                          "--enable-password", "en-secret", "127.0.0.1:0"};
+const std::vector<std::string> kDevice = {
+    "--user", "backup", "--password", "vty-pass", "--enable-password", "en-secret", "127.0.0.1:0"};
 
 struct EnabledRun {
     ChildEnd end;
@@ -29,14 +29,15 @@ EnabledRun run_enabled(const DemoHostProcess& device, const std::string& enable_
     write_file(dir.file("t.scr"), "LOGFILE=t.log\nHOST=" + device.host_text() +
                                       "\nLOGIN=\nshow running-config\nexit\n");
     EnabledRun run{run_ostrel({"--until-prompt", "--strict", "--enable", "--credentials", "creds",
-                        "--report", "r.jsonl", "t.scr"},
-                       dir.path().string(), 30),
-            read_file(dir.file("t.log")), {}};
+                               "--report", "r.jsonl", "t.scr"},
+                              dir.path().string(), 30),
+                   read_file(dir.file("t.log")),
+                   {}};
     std::string report = read_file(dir.file("r.jsonl"));
     run.session = nlohmann::json::parse(report.substr(0, report.find('\n')));
     return run;
 }
-}  // namespace
+}   // namespace
 
 TEST(DemoEnable, UserModeUntilTheEnableSecret) {
     DemoHostProcess device(kDevice);
@@ -48,11 +49,10 @@ TEST(DemoEnable, UserModeUntilTheEnableSecret) {
     EXPECT_TRUE(client.send("show running-config\r\n") &&
                 client.await("% Invalid input detected at '^' marker.") &&
                 client.await("demo-router>"));
-    EXPECT_TRUE(client.send("enable\r\n") && client.await("Password: ") &&
-                client.send("wrong\r\n") && client.await("Password: ") &&
-                client.send("wrong\r\n") && client.await("Password: ") &&
-                client.send("wrong\r\n") && client.await("% Bad secrets") &&
-                client.await("demo-router>"));
+    EXPECT_TRUE(
+        client.send("enable\r\n") && client.await("Password: ") && client.send("wrong\r\n") &&
+        client.await("Password: ") && client.send("wrong\r\n") && client.await("Password: ") &&
+        client.send("wrong\r\n") && client.await("% Bad secrets") && client.await("demo-router>"));
     EXPECT_TRUE(client.send("enable\r\n") && client.await("Password: ") &&
                 client.send("en-secret\r\n") && client.await("demo-router#"));
     EXPECT_TRUE(client.send("disable\r\n") && client.await("demo-router>"));
@@ -68,8 +68,9 @@ TEST(DemoEnable, OstrelReachesPrivilegedModeOrSendsNoCommand) {
     EXPECT_EQ(good.end.status, 0) << good.end.output;
     EXPECT_EQ(good.session["enable"], "ok");
     EXPECT_EQ(good.session["prompt"], "demo-router#");
-    EXPECT_NE(good.log.find("\r\ndemo-router>enable\r\nPassword: \r\ndemo-router#show running-config"),
-              std::string::npos)
+    EXPECT_NE(
+        good.log.find("\r\ndemo-router>enable\r\nPassword: \r\ndemo-router#show running-config"),
+        std::string::npos)
         << good.log;
     EXPECT_NE(good.log.find("hostname demo-router"), std::string::npos);
 

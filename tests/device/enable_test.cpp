@@ -40,7 +40,7 @@ LoginLimits short_waits() {
     limits.confirm_quiet_ms = 50;
     return limits;
 }
-}  // namespace
+}   // namespace
 
 TEST(PromptPrivilege, ByTheLastCharacterOfAPrompt) {
     struct Case {
@@ -70,20 +70,31 @@ TEST(EnableStep, Dialogues) {
     } cases[] = {
         {"IOS", {"enable\r\n", "Password: ", "\r\nrtr1#"}, 1, EnableStep::Privileged},
         {"FRR", {"enable\r\nPassword: ", "\r\nedge-rtr1# "}, 1, EnableStep::Privileged},
-        {"prompt cut after its word", {"enable\r\nPass", "word", ": ", "\r\nr#"}, 1,
+        {"prompt cut after its word",
+         {"enable\r\nPass", "word", ": ", "\r\nr#"},
+         1,
          EnableStep::Privileged},
         {"password prompt without a colon", {"enable\r\nPassword"}, 1, EnableStep::Failed},
         {"no secret needed", {"enable\r\n", "rtr1#"}, 0, EnableStep::Privileged},
-        {"wrong secret, asked again", {"enable\r\nPassword: ", "\r\nPassword: "}, 1,
+        {"wrong secret, asked again",
+         {"enable\r\nPassword: ", "\r\nPassword: "},
+         1,
          EnableStep::Refused},
-        {"wrong secret, back at >", {"enable\r\nPassword: ", "\r\n% Access denied\r\n\r\nrtr1>"},
-         1, EnableStep::Refused},
+        {"wrong secret, back at >",
+         {"enable\r\nPassword: ", "\r\n% Access denied\r\n\r\nrtr1>"},
+         1,
+         EnableStep::Refused},
         {"no enable secret set", {"enable\r\n% No password set\r\nrtr1>"}, 0, EnableStep::Refused},
         {"unknown command", {"enable\r\n% Unknown command.\r\n"}, 0, EnableStep::Failed},
         {"nothing after the secret", {"enable\r\nPassword: ", "\r\n"}, 1, EnableStep::Failed},
-        {"asked for a secret that is not known", {"enable\r\nPassword: "}, 0,
-         EnableStep::NoSecretKnown, false},
-        {"a # in a line of text is no prompt", {"enable\r\nPassword: ", "\r\nline 1 of #"}, 1,
+        {"asked for a secret that is not known",
+         {"enable\r\nPassword: "},
+         0,
+         EnableStep::NoSecretKnown,
+         false},
+        {"a # in a line of text is no prompt",
+         {"enable\r\nPassword: ", "\r\nline 1 of #"},
+         1,
          EnableStep::Failed},
     };
     for (const auto& c : cases) {
@@ -115,8 +126,8 @@ EnableRun run_enable(Dialogue dialogue, const LoginLimits& limits, bool have_sec
         LogStream log;
         log.mask = &mask;
         std::string_view secret = "en-s3cret";
-        run.result = enable_privileged(connection, have_secret ? &secret : nullptr, run.prompt,
-                                       log, limits);
+        run.result =
+            enable_privileged(connection, have_secret ? &secret : nullptr, run.prompt, log, limits);
         log_release_held(log);
         run.log = out.text();
     }
@@ -125,14 +136,14 @@ EnableRun run_enable(Dialogue dialogue, const LoginLimits& limits, bool have_sec
     EXPECT_EQ(host.failure(), "");
     return run;
 }
-}  // namespace
+}   // namespace
 
 TEST(EnablePrivileged, TheSecretGoesOnceToTheHostAndNeverToTheLog) {
     // The host echoes the secret, cut in two reads.
-    EnableRun run = run_enable({expect("enable\r\n"), send("enable\r\nPassword: "),
-                                expect("en-s3cret\r\n"), send("en-s"), pause_ms(30),
-                                send("3cret\r\nrtr1#"), pause_ms(500)},
-                               short_waits());
+    EnableRun run =
+        run_enable({expect("enable\r\n"), send("enable\r\nPassword: "), expect("en-s3cret\r\n"),
+                    send("en-s"), pause_ms(30), send("3cret\r\nrtr1#"), pause_ms(500)},
+                   short_waits());
     EXPECT_EQ(run.result, EnableResult::Privileged);
     EXPECT_EQ(run.prompt, "rtr1#");
     EXPECT_EQ(run.received, "enable\r\nen-s3cret\r\n");
@@ -146,7 +157,7 @@ TEST(EnablePrivileged, AtThePromptNoSilenceIsWaited) {
     limits.reply_silence_ms = 60000;
     limits.lost_prompt_ms = 60000;
     limits.until_prompt = true;
-    limits.step_ms = 3000;
+    limits.step_limit_ms = 3000;
     EnableRun run = run_enable({expect("enable\r\n"), send("enable\r\nPassword: "),
                                 expect("en-s3cret\r\n"), send("\r\nedge-rtr1# "), pause_ms(4000)},
                                limits);
@@ -165,11 +176,17 @@ TEST(EnablePrivileged, FailuresTypeNothingMore) {
         {"refused",
          {expect("enable\r\n"), send("Password: "), expect("en-s3cret\r\n"), send("\r\nPassword: "),
           pause_ms(500)},
-         EnableResult::Refused, "enable\r\nen-s3cret\r\n"},
-        {"no secret known", {expect("enable\r\n"), send("Password: "), pause_ms(500)},
-         EnableResult::NoSecret, "enable\r\n", false},
-        {"closed", {expect("enable\r\n"), send("Password: "), expect("en-s3cret\r\n"), hangup()},
-         EnableResult::Failed, "enable\r\nen-s3cret\r\n"},
+         EnableResult::Refused,
+         "enable\r\nen-s3cret\r\n"},
+        {"no secret known",
+         {expect("enable\r\n"), send("Password: "), pause_ms(500)},
+         EnableResult::NoSecret,
+         "enable\r\n",
+         false},
+        {"closed",
+         {expect("enable\r\n"), send("Password: "), expect("en-s3cret\r\n"), hangup()},
+         EnableResult::Failed,
+         "enable\r\nen-s3cret\r\n"},
     };
     for (auto& c : cases) {
         EnableRun run = run_enable(c.dialogue, short_waits(), c.have_secret);
@@ -181,7 +198,7 @@ TEST(EnablePrivileged, FailuresTypeNothingMore) {
 TEST(EnablePrivileged, AHostThatNeverAnswersReachesTheLimit) {
     LoginLimits limits = short_waits();
     limits.reply_silence_ms = 60000;
-    limits.step_ms = 300;
+    limits.step_limit_ms = 300;
     EnableRun run = run_enable({expect("enable\r\n"), pause_ms(1000)}, limits);
     EXPECT_EQ(run.result, EnableResult::TimedOut);
 }

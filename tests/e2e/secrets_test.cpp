@@ -4,10 +4,10 @@
 // read cuts it, and what --check says.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "support/child_process.h"
 #include "support/fake_host.h"
@@ -55,7 +55,7 @@ ChildEnd run_keeping_stderr(const TempDir& dir, const std::string& args) {
     return run_child({{"/bin/sh", "-c", "exec '" + ostrel_binary() + "' " + args + " 2>err"},
                       dir.path().string()});
 }
-}  // namespace
+}   // namespace
 
 TEST(Credentials, FirstMatchingEntryWinsAndDefaultComesLast) {
     FakeHost core({shell_host("backup", "core-pass")}, "127.0.0.2");
@@ -71,12 +71,17 @@ TEST(Credentials, FirstMatchingEntryWinsAndDefaultComesLast) {
                  "default login guest password guest-pass\n");
     private_file(dir, "t.scr",
                  "LOGFILE=run.log\n"
-                 "HOST=" + core.host_text() + "\nLOGIN=\nid\nexit\n"
-                 "HOST=" + edge.host_text() + "\nLOGIN=ops\nid\nexit\n"
-                 "HOST=" + other.host_text() + "\nLOGIN=\nid\nexit\n");
-    ChildEnd end = run_ostrel({"--until-prompt", "--strict", "--credentials", "creds",
-                               "--report", "r.jsonl", "t.scr"},
-                              dir.path().string());
+                 "HOST=" +
+                     core.host_text() +
+                     "\nLOGIN=\nid\nexit\n"
+                     "HOST=" +
+                     edge.host_text() +
+                     "\nLOGIN=ops\nid\nexit\n"
+                     "HOST=" +
+                     other.host_text() + "\nLOGIN=\nid\nexit\n");
+    ChildEnd end = run_ostrel(
+        {"--until-prompt", "--strict", "--credentials", "creds", "--report", "r.jsonl", "t.scr"},
+        dir.path().string());
     EXPECT_EQ(end.status, 0) << end.output;
     EXPECT_EQ(core.received()[0], kNop + "backup\r\ncore-pass\r\nid\r\nexit" + kLogout);
     EXPECT_EQ(edge.received()[0], kNop + "ops\r\nany-pass\r\nid\r\nexit" + kLogout);
@@ -108,8 +113,8 @@ TEST(Credentials, AFileOthersMayReadOrWriteStopsTheRunBeforeAnyConnection) {
         std::string who = mode & 044 ? "read" : "write";
         EXPECT_EQ(end.output, "ostrel: the credentials file creds is refused: others may " + who +
                                   " it (mode " + mode_text + "; chmod 600 it)\n");
-        ChildEnd check = run_ostrel({"--check", "--credentials", "creds", "t.scr"},
-                                    dir.path().string());
+        ChildEnd check =
+            run_ostrel({"--check", "--credentials", "creds", "t.scr"}, dir.path().string());
         EXPECT_EQ(check.status, 1);
     }
     pollfd entry{listener, POLLIN, 0};
@@ -125,11 +130,10 @@ TEST(CredentialHelper, AskedOncePerHostAndUserAndNeverShown) {
                  "#!/bin/sh\necho \"$@\" >> \"$0.words\"\ncat >> \"$0.questions\"\n"
                  "printf 'username=backup\\npassword=vault-pass\\n'\n",
                  0700);
-    private_file(dir, "t.scr",
-                 "HOST=" + host.host_text() + "\nLOGIN=\nid\nLOGIN=\nid\nexit\n");
-    ChildEnd end = run_ostrel({"--until-prompt", "--credential-helper", dir.file("vault") + " --vault night",
-                               "t.scr"},
-                              dir.path().string());
+    private_file(dir, "t.scr", "HOST=" + host.host_text() + "\nLOGIN=\nid\nLOGIN=\nid\nexit\n");
+    ChildEnd end = run_ostrel(
+        {"--until-prompt", "--credential-helper", dir.file("vault") + " --vault night", "t.scr"},
+        dir.path().string());
     EXPECT_EQ(end.status, 0);
     std::string session = "\r\nh$ id\r\nuid=0\r\nh$ ";
     EXPECT_EQ(end.output, session + session + "\n");
@@ -153,9 +157,9 @@ TEST(CredentialHelper, AHelperThatGivesNoPasswordFailsTheLogin) {
         TempDir dir;
         std::string helper = private_file(dir, "vault", "#!/bin/sh\n" + c.body, 0700);
         private_file(dir, "t.scr", "HOST=" + host.host_text() + "\nLOGIN=admin\nid\n");
-        ChildEnd end = run_ostrel(
-            {"--strict", "--credential-helper", helper, "--report", "r.jsonl", "t.scr"},
-            dir.path().string());
+        ChildEnd end =
+            run_ostrel({"--strict", "--credential-helper", helper, "--report", "r.jsonl", "t.scr"},
+                       dir.path().string());
         EXPECT_EQ(end.status, 2) << c.body;
         std::string why = "the credential helper \"" + helper + "\" " + c.why;
         EXPECT_EQ(end.output, "No password for " + host.host_text() + ": " + why + "\nLogon to " +
@@ -173,12 +177,16 @@ namespace {
 Dialogue frr_host(const std::string& answer, Dialogue end) {
     Dialogue d = {send("\r\nHello, this is FRRouting (version 8.4.4).\r\n\r\nUser Access "
                        "Verification\r\n\r\nPassword: "),
-                  expect("zebra\r\n"), send("\r\nedge-rtr1> "), expect("enable\r\n"),
-                  send("Password: "), expect("en-secret\r\n"), send(answer)};
+                  expect("zebra\r\n"),
+                  send("\r\nedge-rtr1> "),
+                  expect("enable\r\n"),
+                  send("Password: "),
+                  expect("en-secret\r\n"),
+                  send(answer)};
     d.insert(d.end(), end.begin(), end.end());
     return d;
 }
-}  // namespace
+}   // namespace
 
 TEST(Enable, PrivilegedModeBeforeTheFirstCommandOrNoCommandAtAll) {
     const std::string creds = "machine 127.0.0.* password zebra account en-secret\n";
@@ -191,11 +199,12 @@ TEST(Enable, PrivilegedModeBeforeTheFirstCommandOrNoCommandAtAll) {
         std::string received_after_login;
     } cases[] = {
         {"good secret",
-         frr_host("\r\nedge-rtr1# ",
-                  {expect("show version\r\n"),
-                   send("show version\r\nFRRouting 8.4.4\r\nedge-rtr1# "),
-                   expect("exit" + kLogout), hangup()}),
-         0, "\r\n\r\nedge-rtr1> Password: \r\nedge-rtr1# show version\r\nFRRouting 8.4.4\r\nedge-rtr1# \n",
+         frr_host("\r\nedge-rtr1# ", {expect("show version\r\n"),
+                                      send("show version\r\nFRRouting 8.4.4\r\nedge-rtr1# "),
+                                      expect("exit" + kLogout), hangup()}),
+         0,
+         "\r\n\r\nedge-rtr1> Password: \r\nedge-rtr1# show version\r\nFRRouting "
+         "8.4.4\r\nedge-rtr1# \n",
          "ok", "enable\r\nen-secret\r\nshow version\r\nexit" + kLogout},
         {"wrong secret", frr_host("\r\nPassword: ", {expect(kLogout), hangup()}), 2,
          "\r\n\r\nedge-rtr1> Password: \r\nPassword: \r\nEnable on HOST failed: the enable "
@@ -208,15 +217,18 @@ TEST(Enable, PrivilegedModeBeforeTheFirstCommandOrNoCommandAtAll) {
         {"already privileged",
          {send("Password: "), expect("zebra\r\n"), send("\r\ncore# "), expect("show version\r\n"),
           send("show version\r\nFRRouting 8.4.4\r\ncore# "), expect("exit" + kLogout), hangup()},
-         0, "\r\n\r\ncore# show version\r\nFRRouting 8.4.4\r\ncore# \n", "already privileged",
+         0,
+         "\r\n\r\ncore# show version\r\nFRRouting 8.4.4\r\ncore# \n",
+         "already privileged",
          "show version\r\nexit" + kLogout},
     };
     for (Case& c : cases) {
         FakeHost host({c.dialogue});
         TempDir dir;
         private_file(dir, "creds", creds);
-        private_file(dir, "t.scr",
-                     "LOGFILE=run.log\nHOST=" + host.host_text() + "\nLOGIN=\nshow version\nexit\n");
+        private_file(
+            dir, "t.scr",
+            "LOGFILE=run.log\nHOST=" + host.host_text() + "\nLOGIN=\nshow version\nexit\n");
         ChildEnd end = run_ostrel({"--until-prompt", "--strict", "--enable", "--credentials",
                                    "creds", "--report", "r.jsonl", "t.scr"},
                                   dir.path().string());
@@ -243,23 +255,25 @@ TEST(SecretMask, AnEchoedSecretCutAtEveryByteNeverReachesTheLog) {
     for (std::size_t cut = 0; cut <= secret.size(); ++cut) {
         Dialogue d = login_dialogue("backup", secret, "\r\nh$ ");
         d.push_back(expect("show running-config\r\n"));
-        d.push_back(send("show running-config\r\nusername backup password " + secret.substr(0, cut)));
+        d.push_back(
+            send("show running-config\r\nusername backup password " + secret.substr(0, cut)));
         d.push_back(pause_ms(30));
         d.push_back(send(secret.substr(cut) + "\r\nh$ "));
         d.push_back(expect("exit" + kLogout));
         d.push_back(hangup());
         hosts.push_back(std::make_unique<FakeHost>(std::vector<Dialogue>{d}));
-        script += "HOST=" + hosts.back()->host_text() + "\nLOGIN=backup\nshow running-config\nexit\n";
+        script +=
+            "HOST=" + hosts.back()->host_text() + "\nLOGIN=backup\nshow running-config\nexit\n";
     }
     TempDir dir;
     private_file(dir, "creds", "default login backup password " + secret + "\n");
     private_file(dir, "t.scr", script);
-    ChildEnd end = run_ostrel({"--until-prompt", "--credentials", "creds", "t.scr"},
-                              dir.path().string());
+    ChildEnd end =
+        run_ostrel({"--until-prompt", "--credentials", "creds", "t.scr"}, dir.path().string());
     EXPECT_EQ(end.status, 0);
     std::string log = read_file(dir.file("run.log"));
-    std::string session = "\r\nh$ show running-config\r\nusername backup password " + kShown +
-                          "\r\nh$ ";
+    std::string session =
+        "\r\nh$ show running-config\r\nusername backup password " + kShown + "\r\nh$ ";
     std::string all = "\r\n";
     for (std::size_t i = 0; i <= secret.size(); ++i) all += session;
     EXPECT_EQ(log, all + "\n");
@@ -278,31 +292,32 @@ TEST(Check, SaysWhereEachLoginComesFrom) {
                  "HOST=other\nLOGIN=\n"
                  "HOST=core-2\nLOGIN=admin/in-script\n",
                  0644);
-    ChildEnd with_file = run_ostrel({"--check", "--enable", "--credentials", "creds", "t.scr"},
-                                    dir.path().string());
+    ChildEnd with_file =
+        run_ostrel({"--check", "--enable", "--credentials", "creds", "t.scr"}, dir.path().string());
     EXPECT_EQ(with_file.status, 1);
-    EXPECT_EQ(with_file.output,
-              "t.scr:1: HOST: name \"core-1\", port 23\n"
-              "t.scr:2: LOGIN: user \"backup\" and password from creds line 1 (machine \"core-*\")\n"
-              "t.scr:2: note: --enable: the enable secret comes from creds line 1 (machine "
-              "\"core-*\"), its account\n"
-              "t.scr:3: HOST: name \"edge-1\", port 23\n"
-              "t.scr:4: LOGIN: user \"ops\" from the script, password from creds line 2 "
-              "(machine \"edge-*\")\n"
-              "t.scr:4: note: --enable: no enable secret is known; a device that asks for one "
-              "fails the enable\n"
-              "t.scr:5: HOST: name \"other\", port 23\n"
-              "t.scr:6: refused: LOGIN: no password for \"other\": no entry of creds matches\n"
-              "t.scr:7: HOST: name \"core-2\", port 23\n"
-              "t.scr:8: LOGIN: user \"admin\", password hidden, both from the script\n"
-              "t.scr:8: warning: the script holds a password and others may read it: chmod 600 "
-              "it, or keep the password in the credentials file\n"
-              "t.scr:8: note: --enable: no enable secret is known; a device that asks for one "
-              "fails the enable\n"   // the entry for core-* is backup's
-              "t.scr: 8 lines, 1 refused, 0 over-long, 1 warning\n");
-    ChildEnd with_helper = run_ostrel({"--check", "--credential-helper", dir.file("vault"),
-                                       "--credentials", "creds", "t.scr"},
-                                      dir.path().string());
+    EXPECT_EQ(
+        with_file.output,
+        "t.scr:1: HOST: name \"core-1\", port 23\n"
+        "t.scr:2: LOGIN: user \"backup\" and password from creds line 1 (machine \"core-*\")\n"
+        "t.scr:2: note: --enable: the enable secret comes from creds line 1 (machine "
+        "\"core-*\"), its account\n"
+        "t.scr:3: HOST: name \"edge-1\", port 23\n"
+        "t.scr:4: LOGIN: user \"ops\" from the script, password from creds line 2 "
+        "(machine \"edge-*\")\n"
+        "t.scr:4: note: --enable: no enable secret is known; a device that asks for one "
+        "fails the enable\n"
+        "t.scr:5: HOST: name \"other\", port 23\n"
+        "t.scr:6: refused: LOGIN: no password for \"other\": no entry of creds matches\n"
+        "t.scr:7: HOST: name \"core-2\", port 23\n"
+        "t.scr:8: LOGIN: user \"admin\", password hidden, both from the script\n"
+        "t.scr:8: warning: the script holds a password and others may read it: chmod 600 "
+        "it, or keep the password in the credentials file\n"
+        "t.scr:8: note: --enable: no enable secret is known; a device that asks for one "
+        "fails the enable\n"   // the entry for core-* is backup's
+        "t.scr: 8 lines, 1 refused, 0 over-long, 1 warning\n");
+    ChildEnd with_helper = run_ostrel(
+        {"--check", "--credential-helper", dir.file("vault"), "--credentials", "creds", "t.scr"},
+        dir.path().string());
     EXPECT_EQ(with_helper.status, 0);
     EXPECT_NE(with_helper.output.find(
                   "t.scr:6: LOGIN: user name and password from the credential helper (asked when "

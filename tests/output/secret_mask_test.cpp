@@ -23,13 +23,15 @@ const MaskCase kCases[] = {
     {{"hunter2"}, "hunter2", kS},
     {{"hunter2"}, "Password: hunter2\r\nrtr# ", "Password: " + kS + "\r\nrtr# "},
     {{"hunter2"}, "hunter2hunter2 hunter", kS + kS + " hunter"},
-    {{"hunter2"}, "hunthunter2", "hunt" + kS},               // a false start before the secret
-    {{"aab"}, "aaab", "a" + kS},                              // the start moves by one
+    {{"hunter2"}, "hunthunter2", "hunt" + kS},                    // a false start before the secret
+    {{"aab"}, "aaab", "a" + kS},                                  // the start moves by one
     {{"ab", "abcd"}, "abcd abc ab", kS + " " + kS + "c " + kS},   // the longer one first
-    {{"abcabd", "ca"}, "abcabd abcabx", kS + " ab" + kS + "bx"},  // no shorter cut of a longer one
+    {{"abcabd", "ca"}, "abcabd abcabx", kS + " ab" + kS + "bx"},   // no shorter cut of a longer one
     {{"s3cr\xff\x01t"}, "x s3cr\xff\x01t y", "x " + kS + " y"},
     {{"p"}, "pop", kS + "o" + kS},
-    {{"en-secret", "pw"}, "enable\r\nPassword: en-secret\r\npwd", "enable\r\nPassword: " + kS + "\r\n" + kS + "d"},
+    {{"en-secret", "pw"},
+     "enable\r\nPassword: en-secret\r\npwd",
+     "enable\r\nPassword: " + kS + "\r\n" + kS + "d"},
 };
 
 void add_all(SecretMask& mask, const MaskCase& c) {
@@ -57,7 +59,7 @@ std::string feed_pieces(const MaskCase& c, const std::vector<std::string>& piece
     secret_mask_release(mask, out);
     return out;
 }
-}  // namespace
+}   // namespace
 
 TEST(SecretMask, SameResultWhereverTheTextIsCut) {
     for (const MaskCase& c : kCases) {

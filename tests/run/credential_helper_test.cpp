@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <csignal>
-#include <sys/stat.h>
 
 #include "run/credential_helper.h"
 #include "support/test_files.h"
@@ -22,7 +22,7 @@ std::vector<std::string> helper(const TempDir& dir, const std::string& name,
 
 constexpr int kLimitMs = 10000;
 constexpr int kShortLimitMs = 200;
-}  // namespace
+}   // namespace
 
 TEST(HelperRequest, TheGitCredentialProtocol) {
     EXPECT_EQ(helper_request({"rtr1:2323", "", false}), "protocol=telnet\nhost=rtr1:2323\n\n");
@@ -61,8 +61,8 @@ TEST(HelperWords, SplitAtBlanksWithoutAShell) {
 TEST(AskCredentialHelper, AnswerQuestionAndWords) {
     TempDir dir;
     std::vector<std::string> words = helper(dir, "vault",
-        "echo \"$@\" > \"$0.words\"\ncat > \"$0.question\"\n"
-        "printf 'username=backup\\npassword=s3cret\\n'\n");
+                                            "echo \"$@\" > \"$0.words\"\ncat > \"$0.question\"\n"
+                                            "printf 'username=backup\\npassword=s3cret\\n'\n");
     words.push_back("--vault");
     words.push_back("night");
     HelperOutcome outcome = ask_credential_helper(words, {"core-1", "ops", false}, kLimitMs);

@@ -23,7 +23,7 @@ CredentialsFile file_of(std::string_view text) {
     file.entries = parsed(text);
     return file;
 }
-}  // namespace
+}   // namespace
 
 TEST(ParseCredentials, EntriesAsNetrcWritesThem) {
     std::vector<CredentialEntry> entries = parsed(
@@ -76,33 +76,34 @@ TEST(ParseCredentials, FaultsSayWhereAndNeverShowAWord) {
 
 TEST(FindCredentialEntry, FirstMatchingGlobWinsAndDefaultComesLast) {
     CredentialsFile file = file_of(
-        "default login any password d\n"                  // 0: last, wherever it stands
-        "machine core-* login backup password c\n"        // 1
-        "machine 10.1.* password n\n"                     // 2
-        "machine 10.1.2.3 password never-first\n"         // 3: 2 matches first
-        "machine core-9 login admin password a\n"         // 4
-        "machine [ab]* password r\n"                      // 5
-        "machine 127.0.0.1:2323 password port\n");        // 6
+        "default login any password d\n"             // 0: last, wherever it stands
+        "machine core-* login backup password c\n"   // 1
+        "machine 10.1.* password n\n"                // 2
+        "machine 10.1.2.3 password never-first\n"    // 3: 2 matches first
+        "machine core-9 login admin password a\n"    // 4
+        "machine [ab]* password r\n"                 // 5
+        "machine 127.0.0.1:2323 password port\n");   // 6
     struct Case {
         std::string host;
         std::string user;
         bool user_given;
         int entry;
-    } cases[] = {
-        {"core-1", "", false, 1},
-        {"CORE-1", "", false, 1},                // host names know no case
-        {"core-9:2323", "", false, 1},           // the name without its port matches
-        {"core-9", "admin", true, 4},            // an entry of another login is passed over
-        {"core-9", "ops", true, -1},             // default names "any": passed over too ...
-        {"10.1.2.3", "", false, 2},
-        {"10.1.2.3:23", "ops", true, 2},         // ... but an entry without login fits any user
-        {"10.1", "", false, 0},
-        {"10.1.0.5", "", false, 2},
-        {"alpha", "", false, 5},
-        {"127.0.0.1:2323", "", false, 6},        // the value as written matches
-        {"127.1:2323", "", false, 0},            // "127.0.0.1" matches no glob: default
-        {"[::1]:23", "", false, 0},
-    };
+    } cases[] =
+        {
+            {"core-1", "", false, 1},
+            {"CORE-1", "", false, 1},        // host names know no case
+            {"core-9:2323", "", false, 1},   // the name without its port matches
+            {"core-9", "admin", true, 4},    // an entry of another login is passed over
+            {"core-9", "ops", true, -1},     // default names "any": passed over too ...
+            {"10.1.2.3", "", false, 2},
+            {"10.1.2.3:23", "ops", true, 2},   // ... but an entry without login fits any user
+            {"10.1", "", false, 0},
+            {"10.1.0.5", "", false, 2},
+            {"alpha", "", false, 5},
+            {"127.0.0.1:2323", "", false, 6},   // the value as written matches
+            {"127.1:2323", "", false, 0},       // "127.0.0.1" matches no glob: default
+            {"[::1]:23", "", false, 0},
+        };
     for (const Case& c : cases) {
         EXPECT_EQ(find_credential_entry(file, c.host, c.user, c.user_given), c.entry) << c.host;
     }
@@ -117,17 +118,11 @@ TEST(LooseCredentialsFile, OnlyTheOwnerMayReadOrWrite) {
         uid_t owner;
         bool refused;
     } cases[] = {
-        {S_IFREG | 0600, me, false},
-        {S_IFREG | 0400, me, false},
-        {S_IFREG | 0700, me, false},
-        {S_IFREG | 0600, 0, false},      // root's file
-        {S_IFREG | 0640, me, true},
-        {S_IFREG | 0604, me, true},
-        {S_IFREG | 0620, me, true},
-        {S_IFREG | 0602, me, true},
-        {S_IFREG | 0600, 1001, true},    // another user's
-        {S_IFDIR | 0700, me, true},
-        {S_IFIFO | 0600, me, true},
+        {S_IFREG | 0600, me, false}, {S_IFREG | 0400, me, false},  {S_IFREG | 0700, me, false},
+        {S_IFREG | 0600, 0, false},   // root's file
+        {S_IFREG | 0640, me, true},  {S_IFREG | 0604, me, true},   {S_IFREG | 0620, me, true},
+        {S_IFREG | 0602, me, true},  {S_IFREG | 0600, 1001, true},   // another user's
+        {S_IFDIR | 0700, me, true},  {S_IFIFO | 0600, me, true},
     };
     for (const Case& c : cases) {
         struct stat info {};

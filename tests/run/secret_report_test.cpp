@@ -5,17 +5,18 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 
 #include "run/run_report.h"
 
 namespace {
-SessionReport enabled_session(EnableOutcome enable, std::string last_line = {}) {
+SessionReport enabled_session(std::optional<EnableResult> enable, std::string last_line = {}) {
     SessionReport s;
     s.host = "edge-rtr1";
     s.address = "192.0.2.7";
     s.port = 23;
-    s.connect = ConnectOutcome::Connected;
-    s.login = LoginOutcome::Ok;
+    s.connect = ConnectResult::Connected;
+    s.login = LoginResult::LoggedIn;
     s.prompt = "edge-rtr1>";
     s.secret_fields = true;
     s.enable = enable;
@@ -29,25 +30,27 @@ std::vector<std::string> keys_of(const std::string& line) {
     for (auto& [key, value] : parsed.items()) keys.push_back(key);
     return keys;
 }
-}  // namespace
+}   // namespace
 
 TEST(SecretReport, EnableOutcomesAndTheirResult) {
-    using E = EnableOutcome;
+    using E = EnableResult;
     struct Case {
-        EnableOutcome enable;
+        std::optional<EnableResult> enable;
         const char* result;
         const char* field;
         bool failed;
     } cases[] = {
-        {E::Ok, "ok", "ok", false},
+        {E::Privileged, "ok", "ok", false},
         {E::AlreadyPrivileged, "ok", "already privileged", false},
-        {E::NotTried, "ok", "not tried", false},
+        {std::nullopt, "ok", "not tried", false},
         {E::Refused, "enable refused", "refused", true},
         {E::Failed, "enable failed", "failed", true},
+        {E::NoSecret, "enable failed", "failed", true},
         {E::TimedOut, "enable timed out", "timed out", true},
     };
     for (const Case& c : cases) {
-        auto line = nlohmann::json::parse(session_report_line(enabled_session(c.enable, "Password:")));
+        auto line =
+            nlohmann::json::parse(session_report_line(enabled_session(c.enable, "Password:")));
         EXPECT_EQ(line["result"], c.result);
         EXPECT_EQ(line["enable"], c.field);
         EXPECT_EQ(line["enable_last_line"],
@@ -64,8 +67,8 @@ TEST(SecretReport, EnableOutcomesAndTheirResult) {
 }
 
 TEST(SecretReport, FieldsOnlyWithTheOptions) {
-    SessionReport s = enabled_session(EnableOutcome::NotTried);
-    s.login = LoginOutcome::Failed;
+    SessionReport s = enabled_session(std::nullopt);
+    s.login = LoginResult::Failed;
     s.credential_error = "no entry of creds matches";
     auto line = nlohmann::json::parse(session_report_line(s));
     EXPECT_EQ(line["result"], "login failed");
