@@ -238,8 +238,10 @@ bool write_report_line(ReportFile& report, std::string_view line, std::string& e
             // A reader takes a cut line for a broken file; without it the
             // file is a run that did not reach its end. A device has no
             // length to cut, so a failure here changes nothing.
-            if (done > 0) {
-                (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
+            // (An if, not a cast to void: glibc's fortified ftruncate warns
+            // on an unused result whatever the cast.)
+            if (done > 0 &&
+                ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size)) != 0) {
             }
             return false;
         }
