@@ -301,8 +301,8 @@ struct RecordPair {
 };
 
 /// Until the prompt, with short waits: the quiet, the silence and the wait
-/// for a lost prompt.
-CommandSettings prompt_settings(std::string exact = "edge-rtr1#", int silence_ms = 5000) {
+/// for a lost prompt. The settings keep a view of `exact`: a literal.
+CommandSettings prompt_settings(std::string_view exact = "edge-rtr1#", int silence_ms = 5000) {
     CommandSettings settings;
     settings.until_prompt = true;
     settings.silence_ms = silence_ms;
