@@ -46,6 +46,28 @@ CASES = [
     ("ostrel-run-many -j 8 --until-prompt scripts/",
      "ostrel-run-many -j 8 --until-prompt scripts/core.scr"),
 ]
+# A stand-in command whose --help names its options in every style the
+# commands use (with --source only: it has no completion file of its own).
+HELP_STYLES = """#!/bin/sh
+cat <<'HELP'
+Usage: help-styles [OPTION]... SCRIPT...
+  -j, --jobs N         the value after the last name
+  -k N, --keep FILE, --bar, --no-bar,
+  --sshlogin LOGIN, --workdir DIR
+                       -- a continuation line, no option
+  --mode=fast|slow     a value after "="
+  --flag               no value
+HELP
+"""
+HELP_STYLE_CASES = [
+    ("help-styles -", "help-styles --bar --flag --jobs --keep --mode --no-bar --sshlogin --workdir -j -k"),
+    ("help-styles -j ", "help-styles -j"),
+    ("help-styles -k ", "help-styles -k"),
+    ("help-styles --keep no", "help-styles --keep notes.txt"),
+    ("help-styles --workdir ", "help-styles --workdir scripts"),
+    ("help-styles --mode ", "help-styles --mode fast slow"),
+    ("help-styles --flag ", "help-styles --flag daily.scr night.SCR run.s scripts"),
+]
 BACKUP_CASES = [
     ("ostrel-backup --repo ", "ostrel-backup --repo scripts"),
 ]
@@ -150,7 +172,15 @@ def main():
             environment["BASH_COMPLETION_USER_DIR"] = os.path.join(directory, "none")
             setup = f"source {BASH_COMPLETION}"
         else:
-            setup = f"source {BASH_COMPLETION}; source {os.path.abspath(arguments.source)}"
+            stand_in = os.path.join(directory, "stand-in")
+            os.makedirs(stand_in)
+            with open(os.path.join(stand_in, "help-styles"), "w") as script:
+                script.write(HELP_STYLES)
+            os.chmod(os.path.join(stand_in, "help-styles"), 0o755)
+            environment["PATH"] += ":" + stand_in
+            cases += HELP_STYLE_CASES
+            setup = (f"source {BASH_COMPLETION}; source {os.path.abspath(arguments.source)}; "
+                     "complete -F _ostrel help-styles")
         # A shell of its own for each command, so that each command's
         # completion is found by its own name.
         for command in dict.fromkeys(typed.split()[0] for typed, _ in cases):

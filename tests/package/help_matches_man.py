@@ -23,9 +23,13 @@ def help_options(command):
     for line in text.splitlines():
         if not re.match(r"\s+-", line):
             continue
+        # Items apart by commas ("-j, --jobs N", "-j N, --limit S, --bar"),
+        # each a name and perhaps a value; prose is none.
         synopsis = re.split(r"\s{2,}", line.strip())[0]
-        for item in synopsis.split(", "):
-            options.add(re.split(r"[\s=]", item)[0])
+        for item in synopsis.split(","):
+            named = re.fullmatch(r"(-[^\s=]+)(?:[\s=]\S+)?", item.strip())
+            if named:
+                options.add(named.group(1))
     return options
 
 
