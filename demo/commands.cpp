@@ -20,6 +20,8 @@ const std::vector<CommandForm>& command_forms() {
         {{"show", "logging"}, CommandId::ShowLogging},
         {{"show", "clock"}, CommandId::ShowClock},
         {{"terminal", "length", kNumber}, CommandId::TerminalLength},
+        {{"enable"}, CommandId::Enable},
+        {{"disable"}, CommandId::Disable},
         {{"exit"}, CommandId::Logout},
         {{"logout"}, CommandId::Logout},
         {{"quit"}, CommandId::Logout},

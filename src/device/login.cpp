@@ -3,6 +3,7 @@
 #include "device/login.h"
 
 #include "device/prompt_line.h"
+#include "device/secret_line.h"
 #include "telnet/outgoing.h"
 #include "telnet/responder.h"
 #include "telnet/socket_io.h"
@@ -256,7 +257,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
                 }
                 break;
             case LoginStep::SendPassword:
-                if (!send_or_report(connection.socket, telnet_data(password) + "\r\n", log)) {
+                if (!send_secret_line(connection.socket, password, log)) {
                     return ended(LoginResult::Failed, dialogue, host_words);
                 }
                 break;

@@ -41,6 +41,20 @@ bool set_pager_answer(RunOptions& options, std::string_view value, std::string& 
     return false;
 }
 
+bool set_credentials(RunOptions& options, std::string_view value, std::string& problem) {
+    options.credentials_path = value;
+    if (!value.empty()) return true;
+    problem = "--credentials needs a file name";
+    return false;
+}
+
+bool set_credential_helper(RunOptions& options, std::string_view value, std::string& problem) {
+    options.credential_helper = value;
+    if (value.find_first_not_of(" \t") != std::string_view::npos) return true;
+    problem = "--credential-helper needs a command";
+    return false;
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--check", "", "show how each line will be taken; connects to nothing",
      [](RunOptions& o, std::string_view, std::string&) {
@@ -78,6 +92,20 @@ constexpr OptionSpec kOptions[] = {
     {"--strip-pager", "", "leave answered pager prompts and their erase out of the log",
      [](RunOptions& o, std::string_view, std::string&) {
          o.strip_pager = true;
+         return true;
+     }},
+    {"--credentials", "FILE",
+     "user names and passwords in netrc form (machine NAME,\n"
+     "a glob, login USER password SECRET account ENABLE);\n"
+     "refused when anyone but its owner may read or write it",
+     set_credentials},
+    {"--credential-helper", "CMD", "ask CMD (no shell) by the git credential protocol",
+     set_credential_helper},
+    {"--enable", "",
+     "after a login at a \">\" prompt: enable, the enable secret\n"
+     "(account, or the helper with path=enable), a \"#\" prompt",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.enable = true;
          return true;
      }},
     {"--help", "", "show this text", nullptr},

@@ -19,7 +19,10 @@ struct RunOptions {
     bool progress = true;                                     ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;                                 ///< --strip-pager
-    std::string script;                                       ///< as given, before ".scr" is added
+    std::string credentials_path;                             ///< --credentials FILE; empty: none
+    std::string credential_helper;   ///< --credential-helper CMD; empty: none
+    bool enable = false;             ///< --enable
+    std::string script;              ///< as given, before ".scr" is added
 };
 
 /// One option as the parser takes it and --help shows it.

@@ -94,3 +94,24 @@ TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
         EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
     }
 }
+
+TEST(ParseCommandLine, SecretOptions) {
+    ParsedCommandLine parsed = parse_command_line(
+        {"--credentials", "creds", "--credential-helper=vault --night", "--enable", "night"});
+    ASSERT_EQ(parsed.action, CommandLine::Run);
+    EXPECT_EQ(parsed.options.credentials_path, "creds");
+    EXPECT_EQ(parsed.options.credential_helper, "vault --night");
+    EXPECT_TRUE(parsed.options.enable);
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"--credentials", "", "a"}, "--credentials needs a file name"},
+        {{"--credential-helper", " \t", "a"}, "--credential-helper needs a command"},
+        {{"--enable=yes", "a"}, "--enable takes no value"},
+        {{"--credentials"}, "--credentials needs a value"},
+    };
+    for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
+    RunOptions plain = parse_command_line({"night"}).options;
+    EXPECT_TRUE(plain.credentials_path.empty() && plain.credential_helper.empty() && !plain.enable);
+}
