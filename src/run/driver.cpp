@@ -110,6 +110,8 @@ int run_script(int argc, char** argv) {
     state.settings.until_prompt = options.until_prompt;
     state.settings.pager_answer = options.pager_answer;
     state.settings.strip_pager = options.strip_pager;
+    state.settings.proxy_command = options.proxy_command;
+    if (options.wake_s > 0) state.settings.wake_ms = options.wake_s * 1000;
     net_startup();
     std::string line;
     for (;;) {

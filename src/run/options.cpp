@@ -9,12 +9,13 @@
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-/// A whole number of seconds from kMinTimeoutSeconds to a week.
-bool parse_seconds(std::string_view text, int& seconds) {
+/// A whole number of seconds from `least` to `most`.
+bool parse_seconds(std::string_view text, int& seconds, int least = kMinTimeoutSeconds,
+                   int most = kMaxTimeoutSeconds) {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-    if (value < kMinTimeoutSeconds || value > kMaxTimeoutSeconds) return false;
+    if (value < least || value > most) return false;
     seconds = value;
     return true;
 }
@@ -53,7 +54,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             value = arg.substr(equals + 1);
             has_value = true;
         }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer";
+        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
+                           name == "--proxy-command" || name == "--wake";
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -89,6 +91,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             } else {
                 refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
                        "\"");
+            }
+        } else if (name == "--proxy-command") {
+            std::string why;
+            if (!parse_proxy_command(value, options.proxy_command, why)) {
+                refuse("--proxy-command " + why + ": \"" + std::string(value) + "\"");
+            }
+        } else if (name == "--wake") {
+            if (!parse_seconds(value, options.wake_s, 1, kMaxWakeSeconds)) {
+                refuse("--wake takes a whole number of seconds from 1 to " +
+                       std::to_string(kMaxWakeSeconds) + ": \"" + std::string(value) + "\"");
             }
         } else if (name == "--help" || name == "--version") {
             if (problem.empty()) return parsed;   // only alone

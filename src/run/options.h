@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/pager.h"
+#include "telnet/proxy_command.h"
 
 struct RunOptions {
     bool check_only = false;     ///< --check
@@ -15,6 +16,8 @@ struct RunOptions {
     bool progress = true;        ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;    ///< --strip-pager
+    ProxyCommand proxy_command;  ///< --proxy-command CMD; no words: none
+    int wake_s = 0;              ///< --wake SECONDS; 0: none
     std::string script;          ///< as given, before ".scr" is added
 };
 
@@ -36,6 +39,8 @@ struct ParsedCommandLine {
 /// The shortest limit --timeout takes: a login reply and a command's output
 /// each take a 5 s silence by themselves.
 inline constexpr int kMinTimeoutSeconds = 10;
+/// --wake takes 1 to this many seconds.
+inline constexpr int kMaxWakeSeconds = 600;
 
 /// Options come before the script name and "--" ends them. --help and
 /// --version stand alone.

@@ -45,6 +45,7 @@ std::string_view login_text(LoginOutcome outcome) {
         case LoginOutcome::Failed: return "failed";
         case LoginOutcome::TimedOut: return "timed out";
         case LoginOutcome::NotTried: return "not tried";
+        case LoginOutcome::NotNeeded: return "not needed";
     }
     return "not tried";
 }
@@ -102,6 +103,7 @@ std::string failure_reason(const OtherFailure& failure) {
         case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
         case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
         case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+        case OtherFailureKind::ProxyCommandEnded: return "proxy command " + failure.path;
     }
     return "";
 }

@@ -58,6 +58,16 @@ void report_command_failure(SessionState& state, CommandResult result) {
     }
 }
 
+/// A proxy command that ended by itself took the connection with it: how it
+/// ended goes to the log and the report.
+void note_proxy_end(SessionState& state) {
+    std::string how;
+    if (!proxy_command_ended(state.connection, how)) return;
+    log_format(state.log, "%sProxy command %s\n", {log_mid_line(state.log) ? "\r\n" : "", how});
+    record_other_failure(state.record,
+                         {state.line_number, OtherFailureKind::ProxyCommandEnded, how});
+}
+
 void record_sink_failure(void* context, SinkFailure failure, std::string_view path) {
     SessionState& state = *static_cast<SessionState*>(context);
     bool standard_output = failure == SinkFailure::StandardOutputNotWritten;
@@ -104,8 +114,13 @@ bool connect_session(SessionState& state) {
     record_session_start(state.record, state.host, state.host_line, state.log);
     state.connection.bytes_received = 0;
     state.commands_run = 0;
-    ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
-                                           deadline_after(state.settings.step_limit_ms));
+    Deadline deadline = deadline_after(state.settings.step_limit_ms);
+    const ProxyCommand& proxy = state.settings.proxy_command;
+    ConnectResult result =
+        proxy.words.empty()
+            ? open_connection(state.connection, state.host, kTelnetPort, state.log, deadline)
+            : open_proxy_connection(state.connection, state.host, kTelnetPort, proxy, state.log,
+                                    deadline, {.first_byte_ms = state.settings.wake_ms});
     record_connection(state.record, state.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
@@ -123,11 +138,13 @@ bool log_in_session(SessionState& state, std::string_view user, std::string_view
     limits.reply_silence_ms = state.settings.silence_ms;
     limits.step_ms = state.settings.step_limit_ms;
     limits.until_prompt = state.settings.until_prompt;
+    limits.wake_ms = state.settings.wake_ms;
     std::string host_words;
     LoginResult result =
         log_in(state.connection, user, password, state.prompt, state.log, limits, &host_words);
     record_login(state.record, result, host_words, state.prompt);
-    if (result != LoginResult::LoggedIn) {
+    if (result == LoginResult::Closed || result == LoginResult::Failed) note_proxy_end(state);
+    if (result != LoginResult::LoggedIn && result != LoginResult::NotNeeded) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {state.host});
         return false;
@@ -197,6 +214,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
         run_remote_command(state.connection, command, state.log, limits, &ending);
     if (!ending.prompt.empty()) learn_prompt(state, ending.prompt);
     record_command(state.record, state.line_number, result);
+    if (result == CommandResult::Closed || result == CommandResult::Failed) note_proxy_end(state);
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.
     if (result == CommandResult::Done || result == CommandResult::HostGone) return;

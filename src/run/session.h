@@ -15,6 +15,7 @@
 #include "run/progress.h"
 #include "run/session_record.h"
 #include "telnet/connection.h"
+#include "telnet/proxy_command.h"
 #include "device/pager.h"
 
 enum class SessionStage { Idle, Connected, LoggedIn };
@@ -27,6 +28,8 @@ struct SessionSettings {
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
     bool strip_pager = false;
     bool until_prompt = false;   ///< output ends at the host's prompt
+    ProxyCommand proxy_command;  ///< --proxy-command; no words: a TCP connection
+    int wake_ms = -1;            ///< --wake: a console's wake-up; -1: none
     /// The script and the report: a LOGFILE line that names one is refused.
     std::vector<FileIdentity> kept_files;
 };

@@ -26,6 +26,7 @@ LoginOutcome login_outcome(LoginResult result) {
         case LoginResult::Closed: return LoginOutcome::Closed;
         case LoginResult::Failed: return LoginOutcome::Failed;
         case LoginResult::TimedOut: return LoginOutcome::TimedOut;
+        case LoginResult::NotNeeded: return LoginOutcome::NotNeeded;
     }
     return LoginOutcome::Failed;
 }
@@ -72,7 +73,7 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
         result == LoginResult::Failed) {
         session.login_last_line = last_host_line(host_words);
     }
-    if (result == LoginResult::LoggedIn) session.prompt = prompt;
+    if (result == LoginResult::LoggedIn || result == LoginResult::NotNeeded) session.prompt = prompt;
 }
 
 void record_command(RunRecord& record, int script_line, CommandResult result) {
