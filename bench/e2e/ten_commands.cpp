@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -29,8 +30,9 @@ struct ModeRun {
     std::string problem;
 };
 
-ModeRun run_mode(const char* label, const char* option, const std::string& program,
-                 const std::string& work_dir, const std::vector<DeviceCommand>& commands) {
+ModeRun run_mode(const char* label, const std::vector<std::string>& options,
+                 const std::string& program, const std::string& work_dir,
+                 const std::vector<DeviceCommand>& commands) {
     ModeRun run{label, {}, false, false, {}};
     DeviceHost device(commands);
     if (!device.listening()) {
@@ -45,7 +47,7 @@ ModeRun run_mode(const char* label, const char* option, const std::string& progr
     script += "exit\n";
     std::ofstream(base + ".scr", std::ios::binary) << script;
     std::vector<std::string> argv{program};
-    if (*option) argv.push_back(option);
+    argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("ten-commands.scr");
     unlink((base + ".log").c_str());
     run.program = run_child({argv, work_dir, kTimeLimitS});
@@ -58,7 +60,7 @@ ModeRun run_mode(const char* label, const char* option, const std::string& progr
     // end of the script a line feed.
     run.log_complete = read_file(base + ".log") == "\r\n" + device_log_text(commands) + "\n";
     if (run.usage_error) {
-        run.problem = "ostrel does not know " + std::string(option) + " (usage error, exit " +
+        run.problem = "ostrel does not know " + (options.empty() ? "" : options[0]) + " (usage error, exit " +
                       std::to_string(run.program.status) + ")";
     } else if (!finished) {
         run.problem = "ostrel did not finish in time";
@@ -81,9 +83,9 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
                 commands[3].pages.size(), std::string(kDevicePager).c_str());
     std::fprintf(stderr, "ten commands: --until-prompt\n");
     ModeRun until_prompt =
-        run_mode("--until-prompt", "--until-prompt", program, work_dir, commands);
+        run_mode("--until-prompt", {"--until-prompt"}, program, work_dir, commands);
     std::fprintf(stderr, "ten commands: default mode (about 55 s)\n");
-    ModeRun fixed_silence = run_mode("default", "", program, work_dir, commands);
+    ModeRun fixed_silence = run_mode("default", {}, program, work_dir, commands);
 
     std::printf("%-16s %9s %8s  %s\n", "mode", "wall s", "cpu s", "log");
     bool all_ok = true;
@@ -105,4 +107,55 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
                     wall_s, wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
     }
     return all_ok ? 0 : 1;
+}
+
+namespace {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+}   // namespace
+
+int run_ten_commands_through(const std::string& program, const std::string& work_dir,
+                             const std::string& proxy, int runs, double setup_seconds) {
+    std::vector<DeviceCommand> commands = device_commands();
+    std::printf("ten commands with --until-prompt, directly and through\n"
+                "--proxy-command \"%s\": median of %d runs each\n\n",
+                proxy.c_str(), runs);
+    struct Way {
+        const char* label;
+        std::vector<std::string> options;
+        std::vector<double> wall, cpu;
+        std::string problem;
+    } ways[] = {{"direct", {"--until-prompt"}, {}, {}, {}},
+                {"proxy command", {"--until-prompt", "--proxy-command", proxy}, {}, {}, {}}};
+    for (int i = 0; i < runs; ++i) {
+        for (Way& way : ways) {
+            ModeRun run = run_mode(way.label, way.options, program, work_dir, commands);
+            if (!run.problem.empty()) {
+                way.problem = run.problem;
+                continue;
+            }
+            way.wall.push_back(run.program.wall_seconds);
+            way.cpu.push_back(run.program.cpu_seconds());
+        }
+    }
+    std::printf("%-16s %9s %8s  %s\n", "way", "wall s", "cpu s", "log");
+    for (const Way& way : ways) {
+        if (!way.problem.empty()) {
+            std::printf("%-16s %9s %8s  %s\n", way.label, "-", "-", way.problem.c_str());
+        } else {
+            std::printf("%-16s %9.3f %8.3f  complete\n", way.label, median(way.wall),
+                        median(way.cpu));
+        }
+    }
+    if (!ways[0].problem.empty() || !ways[1].problem.empty()) return 1;
+    double added = median(ways[1].wall) - median(ways[0].wall);
+    std::printf("\nadded by the proxy command: %.3f s\n", added);
+    if (setup_seconds > 0) {
+        std::printf("the proxy's own connection set-up: %.3f s\n"
+                    "goal: the proxy adds no more than its set-up: %s\n",
+                    setup_seconds, added <= setup_seconds ? "met" : "missed");
+    }
+    return 0;
 }
