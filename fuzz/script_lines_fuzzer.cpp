@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fuzz_input.h"
+#include "output/blanks.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 
@@ -53,11 +54,11 @@ bool holds(std::string_view text, std::string_view part) {
 
 void check_line_helpers(const std::string& raw) {
     std::string line = raw;
-    trim_blanks(line);
-    check_equal(line, reference_trim(raw), "trim_blanks");
-    std::string_view view = trimmed(raw);
+    trim_blanks_in_place(line);
+    check_equal(line, reference_trim(raw), "trim_blanks_in_place");
+    std::string_view view = trim_blanks(raw);
     check(view.empty() || (view.data() >= raw.data() && view.data() + view.size() <= raw.data() + raw.size()),
-          "trimmed() points outside its text");
+          "trim_blanks() points outside its text");
 
     std::string upper = line;
     to_upper(upper);
@@ -83,7 +84,7 @@ void check_line_helpers(const std::string& raw) {
     else if (holds(keyword, "HOST")) want = LineKind::Host;
     check(classify_line(upper, keyword) == want, "classify_line");
 
-    std::string value(trimmed(value_of(line)));
+    std::string value(trim_blanks(value_of(line)));
     std::string user = "unset", password = "unset";
     bool split = split_login(value, user, password);
     std::size_t first_slash = value.find('/');

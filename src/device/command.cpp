@@ -58,13 +58,14 @@ void take_message(OutputSink& sink, std::string_view message) {
 /// Sends the answer to a pager prompt; false after "Send error".
 bool send_pager_answer(int socket, std::string_view answer, OutputSink& sink) {
     if (send_all(socket, answer)) return true;
-    take_message(sink, "Send error\n");
+    take_message(sink, kSendError);
     return false;
 }
 
 /// Where the exchange stands between reads.
 struct Exchange {
     const CommandSettings& settings;
+    const SoughtPrompt& sought;   ///< as the command began
     std::string exact;   ///< the prompt line looked for, visible
     std::string name;    ///< its name part
     EchoWatch echo;
@@ -171,7 +172,7 @@ CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, Comma
     release_held(sink);
     if (ending) {
         ending->end = end;
-        ending->prompt = x.exact != x.settings.exact_prompt ? x.exact : std::string();
+        ending->prompt = x.exact != x.sought.exact ? x.exact : std::string();
     }
     return result;
 }
@@ -194,19 +195,19 @@ CommandResult end_at_silence(OutputSink& sink, Exchange& x, CommandEnding* endin
 
 CommandResult run_remote_command(Connection& connection, std::string_view command,
                                  LogStream& log, const CommandSettings& settings,
-                                 CommandEnding* ending) {
+                                 const SoughtPrompt& prompt, CommandEnding* ending) {
     PagerWindow window;
     PagerReplies replies;
     PagerSpin spin;
     OutputSink sink{log, settings.strip_pager, {}, {}};
     const bool shaped = settings.until_prompt || settings.strip_pager;
-    Exchange x{settings, std::string(settings.exact_prompt), std::string(settings.prompt_name),
-               echo_watch_start(command), EchoState::NotAwaited, {}, 0, false, {}};
+    Exchange x{settings, prompt, prompt.exact, prompt.name, echo_watch_start(command),
+               EchoState::NotAwaited, {}, 0, false, {}};
     // A host that echoes shows the command before its output.
     if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
         x.echo_state = EchoState::Awaited;
     }
-    Deadline deadline = deadline_after(settings.limit_ms);
+    Deadline deadline = deadline_after(settings.step_limit_ms);
     const bool closed_before = connection.host_closed;
     if (!send_or_report(connection.socket, telnet_data(command), log)) {
         return finish(sink, x, ending, CommandResult::Failed, CommandEnd::Failed);

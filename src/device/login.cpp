@@ -244,7 +244,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
     (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
     LoginDialogue dialogue = login_start(limits.wake_ms >= 0);
     LoginStage stage = dialogue.stage;
-    Deadline deadline = deadline_after(limits.step_ms);
+    Deadline deadline = deadline_after(limits.step_limit_ms);
     LoginStep step = LoginStep::Wait;
     using Clock = std::chrono::steady_clock;
     // The first Return is due that long after the connection, each next one
@@ -257,7 +257,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
     for (;;) {
         if (dialogue.stage != stage) {   // each wait has a limit of its own
             stage = dialogue.stage;
-            deadline = deadline_after(limits.step_ms);
+            deadline = deadline_after(limits.step_limit_ms);
         }
         int wait_ms = step == LoginStep::WaitBriefly ? limits.confirm_quiet_ms
                       : !login_awaits_reply(dialogue) ? kNoLimit

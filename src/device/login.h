@@ -29,6 +29,7 @@
 
 #include "output/log_stream.h"
 #include "device/collected_text.h"
+#include "device/device_waits.h"
 #include "device/prompt_line.h"
 #include "telnet/connection.h"
 
@@ -109,7 +110,7 @@ struct LoginLimits {
     /// With until_prompt: a reply without a prompt-like last line ends only
     /// after this long a silence.
     int lost_prompt_ms = kLostPromptMs;
-    int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
+    int step_limit_ms = -1;      ///< no wait for a prompt or the reply lasts longer; -1: none
     bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
     /// A console's wake-up (--wake): while no prompt has come this long after
     /// the connection, and this long after each Return, a Return, up to

@@ -35,12 +35,6 @@ PagerAnswer pager_answer_for(const PagerWindow& window) {
     return pager_answer_in(std::string_view(window.text, window.length));
 }
 
-std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name) {
-    if (name == "return") return PagerAnswerMode::Return;
-    if (name == "space") return PagerAnswerMode::Space;
-    return std::nullopt;
-}
-
 std::string_view pager_answer_bytes(PagerAnswer answer, PagerAnswerMode mode) {
     using namespace std::string_view_literals;
     if (answer == PagerAnswer::None) return {};

@@ -3,7 +3,6 @@
 // repeats itself after every answer.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +32,6 @@ PagerAnswer pager_answer_for(const PagerWindow& window);
 /// (CR NUL, or a space where the prompt asks for one); Space answers every
 /// prompt with a space, for pagers whose Return shows only one more line.
 enum class PagerAnswerMode { Return, Space };
-
-/// "return" or "space", as the option names them; nothing for other text.
-std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name);
 
 /// The bytes to send for `answer`: CR NUL (the telnet form of a bare CR) or
 /// one space; empty for PagerAnswer::None.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "output/blanks.h"
+
 namespace {
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
@@ -43,8 +45,6 @@ VisibleScan scan_visible(std::string_view text, Keep keep) {
     }
     return scan;
 }
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_name_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -160,7 +160,7 @@ bool watch_ends_like_prompt(const PromptWatch& watch) {
 
 std::string visible_line(std::string_view line) {
     std::string visible = without_control_sequences(line);
-    while (!visible.empty() && is_blank(visible.back())) visible.pop_back();
+    visible.resize(trim_trailing_blanks(visible).size());
     return visible;
 }
 

@@ -3,8 +3,6 @@
 #include "run/options.h"
 
 #include <charconv>
-#include <optional>
-#include <string_view>
 
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
@@ -19,7 +17,127 @@ bool parse_seconds(std::string_view text, int& seconds, int least = kMinTimeoutS
     seconds = value;
     return true;
 }
+
+bool set_timeout(RunOptions& options, std::string_view value, std::string& problem) {
+    if (parse_seconds(value, options.timeout_s)) return true;
+    problem = "--timeout takes a whole number of seconds from " +
+              std::to_string(kMinTimeoutSeconds) + " to " + std::to_string(kMaxTimeoutSeconds) +
+              ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_report(RunOptions& options, std::string_view value, std::string& problem) {
+    options.report_path = value;
+    if (!value.empty()) return true;
+    problem = "--report needs a file name";
+    return false;
+}
+
+bool set_pager_answer(RunOptions& options, std::string_view value, std::string& problem) {
+    if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
+        options.pager_answer = *mode;
+        return true;
+    }
+    problem = "--pager-answer takes \"return\" or \"space\": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_proxy_command(RunOptions& options, std::string_view value, std::string& problem) {
+    std::string why;
+    if (parse_proxy_command(value, options.proxy_command, why)) return true;
+    problem = "--proxy-command " + why + ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_wake(RunOptions& options, std::string_view value, std::string& problem) {
+    if (parse_seconds(value, options.wake_s, 1, kMaxWakeSeconds)) return true;
+    problem = "--wake takes a whole number of seconds from 1 to " +
+              std::to_string(kMaxWakeSeconds) + ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--check", "", "show how each line will be taken; connects to nothing",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.check_only = true;
+         return true;
+     }},
+    {"--until-prompt", "",
+     "end a command's output when the host shows its prompt\n"
+     "again (and the login reply at a prompt-like line), not\n"
+     "after 5 s of silence; the silence still ends the rest",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.until_prompt = true;
+         return true;
+     }},
+    {"--timeout", "SECONDS",
+     "no connection attempt, login wait, command or logout\n"
+     "drain lasts longer (10 to 604800); the step fails,\n"
+     "a command cut short is interrupted (IAC IP, Ctrl-C)",
+     set_timeout},
+    {"--strict", "", "exit status 2 when anything failed on the way",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.strict = true;
+         return true;
+     }},
+    {"--report", "FILE", "a JSON line per host session, then the totals", set_report},
+    {"--no-progress", "", "no progress line on a terminal's standard error",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.progress = false;
+         return true;
+     }},
+    {"--pager-answer", "return|space",
+     "return (the default): each pager prompt's own answer;\n"
+     "space: one space for every pager prompt",
+     set_pager_answer},
+    {"--strip-pager", "", "leave answered pager prompts and their erase out of the log",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.strip_pager = true;
+         return true;
+     }},
+    {"--proxy-command", "CMD",
+     "run CMD (no shell; %h host, %p port, %% a percent sign)\n"
+     "and carry each session over its standard input and output\n"
+     "(ssh -W %h:%p bastion, nc -X 5 -x proxy:1080 %h %p)",
+     set_proxy_command},
+    {"--wake", "SECONDS",
+     "a console: send Return when no prompt has come SECONDS\n"
+     "after the connection (3 times at most, 1 to 600); a\n"
+     "prompt instead of a login prompt is taken as logged in",
+     set_wake},
+    {"--help", "", "show this text", nullptr},
+    {"--version", "", "show the version", nullptr},
+};
+
+/// An argument that starts with "-", its value apart when it is written
+/// "--name=value".
+struct OptionArgument {
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
+};
+
+OptionArgument split_option(std::string_view arg) {
+    std::size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == arg.npos) return {arg, {}, false};
+    return {arg.substr(0, equals), arg.substr(equals + 1), true};
+}
+
+const OptionSpec* option_named(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
 }  // namespace
+
+std::span<const OptionSpec> option_table() { return kOptions; }
+
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name) {
+    if (name == "return") return PagerAnswerMode::Return;
+    if (name == "space") return PagerAnswerMode::Space;
+    return std::nullopt;
+}
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     ParsedCommandLine parsed;
@@ -31,7 +149,6 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         parsed.action = CommandLine::Version;
         return parsed;
     }
-    RunOptions& options = parsed.options;
     // The first refusal is kept; the rest is read on only to tell whether a
     // script was named.
     std::string problem;
@@ -46,16 +163,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') break;
-        std::string_view name = arg;
-        std::string_view value;
-        bool has_value = false;
-        if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            has_value = true;
-        }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
-                           name == "--proxy-command" || name == "--wake";
+        auto [name, value, has_value] = split_option(arg);
+        const OptionSpec* spec = option_named(name);
+        bool takes_value = spec && !spec->value.empty();
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -66,46 +176,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             refuse(std::string(name) + " takes no value");
             continue;
         }
-        if (name == "--check") {
-            options.check_only = true;
-        } else if (name == "--until-prompt") {
-            options.until_prompt = true;
-        } else if (name == "--strict") {
-            options.strict = true;
-        } else if (name == "--no-progress") {
-            options.progress = false;
-        } else if (name == "--strip-pager") {
-            options.strip_pager = true;
-        } else if (name == "--timeout") {
-            if (!parse_seconds(value, options.timeout_s)) {
-                refuse("--timeout takes a whole number of seconds from " +
-                       std::to_string(kMinTimeoutSeconds) + " to " +
-                       std::to_string(kMaxTimeoutSeconds) + ": \"" + std::string(value) + "\"");
-            }
-        } else if (name == "--report") {
-            if (value.empty()) refuse("--report needs a file name");
-            options.report_path = value;
-        } else if (name == "--pager-answer") {
-            if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
-                options.pager_answer = *mode;
-            } else {
-                refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
-                       "\"");
-            }
-        } else if (name == "--proxy-command") {
-            std::string why;
-            if (!parse_proxy_command(value, options.proxy_command, why)) {
-                refuse("--proxy-command " + why + ": \"" + std::string(value) + "\"");
-            }
-        } else if (name == "--wake") {
-            if (!parse_seconds(value, options.wake_s, 1, kMaxWakeSeconds)) {
-                refuse("--wake takes a whole number of seconds from 1 to " +
-                       std::to_string(kMaxWakeSeconds) + ": \"" + std::string(value) + "\"");
-            }
-        } else if (name == "--help" || name == "--version") {
-            if (problem.empty()) return parsed;   // only alone
-        } else {
+        if (!spec) {
             refuse("unknown option \"" + std::string(arg) + "\"");
+        } else if (!spec->apply) {
+            if (problem.empty()) return parsed;   // --help or --version: only alone
+        } else if (std::string why; !spec->apply(parsed.options, value, why)) {
+            refuse(std::move(why));
         }
     }
     if (!problem.empty()) {
@@ -115,7 +191,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return parsed;
     }
     if (args.size() - i != 1) return parsed;   // no script, or more than one
-    options.script = args[i];
+    parsed.options.script = args[i];
     parsed.action = CommandLine::Run;
     return parsed;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The command line: ostrel [OPTION]... SCRIPT.
+// The command line: ostrel [OPTION]... SCRIPT. One table of the options,
+// read by the parser and by --help.
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/pager.h"
@@ -20,6 +24,20 @@ struct RunOptions {
     int wake_s = 0;              ///< --wake SECONDS; 0: none
     std::string script;          ///< as given, before ".scr" is added
 };
+
+/// One option as the parser takes it and --help shows it.
+struct OptionSpec {
+    std::string_view name;    ///< "--timeout"
+    std::string_view value;   ///< its value as --help names it ("SECONDS"); empty: none
+    std::string_view help;    ///< its lines in --help, "\n" between them
+    /// Sets the option from its value; false with the reason in `problem`
+    /// when the value is wrong. Null for --help and --version, which only
+    /// stand alone.
+    bool (*apply)(RunOptions& options, std::string_view value, std::string& problem);
+};
+
+/// Every option, in the order --help lists them.
+std::span<const OptionSpec> option_table();
 
 enum class CommandLine {
     Run,       ///< run (or check) `options.script`
@@ -45,3 +63,6 @@ inline constexpr int kMaxWakeSeconds = 600;
 /// Options come before the script name and "--" ends them. --help and
 /// --version stand alone.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+/// "return" or "space", as --pager-answer names them; nothing for other text.
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name);

@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "output/descriptor.h"
+
 namespace {
 constexpr std::string_view kShortened = "...";
 constexpr std::string_view kClear = "\r\x1b[K";
@@ -50,19 +52,9 @@ std::size_t terminal_width(int fd) {
     return result == 0 && size.ws_col > 0 ? size.ws_col : kDefaultTerminalWidth;
 }
 
-/// False when the terminal refuses the bytes; the line is then given up.
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
+/// A terminal that refuses the bytes gives the line up.
 void draw(ProgressWriter& writer, std::string_view bytes) {
-    if (!write_all(writer.fd, bytes)) {
+    if (write_all(writer.fd, bytes).error != 0) {
         writer.active = false;
         writer.shown = false;
     }

@@ -4,18 +4,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "device/login.h"
 #include "output/output_file.h"
+#include "telnet/connection.h"
 
 /// Longest host text (last line before a refusal, prompt) kept in a report.
 inline constexpr std::size_t kMaxReportedHostText = 200;
-
-enum class ConnectOutcome { Connected, Failed, TimedOut };
-/// NotNeeded: the host showed its prompt at once (--wake), nothing was sent.
-enum class LoginOutcome { Ok, Refused, Closed, Failed, TimedOut, NotTried, NotNeeded };
 
 struct CommandFailure {
     int script_line = 0;
@@ -51,9 +50,10 @@ struct SessionReport {
     std::string address;               ///< the address used, empty when none was found
     std::uint16_t port = 0;
     int host_line = 0;                 ///< script line number of the HOST line
-    ConnectOutcome connect = ConnectOutcome::Failed;
+    /// None while the attempt is under way (it has failed nothing yet).
+    std::optional<ConnectResult> connect;
     std::string connect_error;         ///< why not, unless Connected
-    LoginOutcome login = LoginOutcome::NotTried;
+    std::optional<LoginResult> login;  ///< none: no login was tried
     std::string login_last_line;       ///< Refused or Failed: the host's last line
     std::string prompt;
     int commands_run = 0;
@@ -85,6 +85,13 @@ struct RunTotals {
 
 /// Counts one ended session into the totals (all but the run's duration).
 void add_session(RunTotals& totals, const SessionReport& session);
+
+/// Counts the failures of `session` (its connection, login, commands and
+/// other failures) into `totals`; add_session does this and more.
+void count_failures(RunTotals& totals, const SessionReport& session);
+
+/// Every failure the totals hold, of all kinds.
+int failure_total(const RunTotals& totals);
 
 /// 0 when nothing failed, 2 otherwise: the exit status --strict gives.
 int strict_exit_status(const RunTotals& totals);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/descriptor.h"
 #include "script/script_lines.h"
 
 namespace {
@@ -33,7 +34,7 @@ bool refill(ScriptReader& script) {
 
 bool open_script(ScriptReader& script, const std::string& name) {
     if (name.find('\0') != std::string::npos) return false;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -99,8 +99,8 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     HostAddress address;
     switch (find_host_address(host, port, address)) {
         case AddressLookup::Found: break;
-        case AddressLookup::Unknown: return refuse(connection, log, "Unknown host");
-        case AddressLookup::Unconvertible: return refuse(connection, log, "Connect failure");
+        case AddressLookup::Unknown: return refuse(connection, log, kUnknownHost);
+        case AddressLookup::Unconvertible: return refuse(connection, log, kConnectFailure);
     }
     connection.address = address_text(address, connection.port);
     int fd = socket(address.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -113,7 +113,7 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     ConnectResult connected = connect_socket(fd, address, deadline, connection.tick);
     if (connected != ConnectResult::Connected) {
         close(fd);
-        if (connected == ConnectResult::Failed) return refuse(connection, log, "Connect failure");
+        if (connected == ConnectResult::Failed) return refuse(connection, log, kConnectFailure);
         connection.failure = "time limit reached";
         return connected;
     }
@@ -148,7 +148,7 @@ void close_connection(Connection& connection, LogStream& log) {
 
 bool send_or_report(int socket, std::string_view text, LogStream& log) {
     if (send_all(socket, text)) return true;
-    log_write(log, "Send error\n");
+    log_write(log, kSendError);
     return false;
 }
 

@@ -24,12 +24,12 @@ inline constexpr int kSocketBufferSize = 65536;
 inline constexpr int kSilenceMs = 5000;
 /// Silence that ends the drain after the logout text.
 inline constexpr int kDrainMs = 1000;
-/// A short quiet that confirms that the host waits: after a prompt that is
-/// not the exact one, a question, or a login prompt shown again.
-inline constexpr int kConfirmQuietMs = 250;
-/// With --until-prompt and a known prompt, output that stops without the
-/// prompt ends only after this long a silence, and as a failure.
-inline constexpr int kLostPromptMs = 60000;
+
+/// The wire's own messages, as the log says them.
+inline constexpr std::string_view kUnknownHost = "Unknown host";
+inline constexpr std::string_view kConnectFailure = "Connect failure";
+inline constexpr std::string_view kSendError = "Send error\n";
+inline constexpr std::string_view kReceiveError = "Receive error\n";
 
 struct Connection {
     int socket = -1;                      ///< valid only while open

@@ -8,9 +8,6 @@
 #include "telnet/telnet_codes.h"
 
 namespace {
-constexpr std::string_view kSendError = "Send error\n";
-constexpr std::string_view kReceiveError = "Receive error\n";
-
 /// Sends the reply due for `request`, if one is; false when the send failed.
 bool send_reply(int socket, OptionTable& options, Negotiation request) {
     std::uint8_t verb = reply_verb(options, request);

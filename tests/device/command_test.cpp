@@ -31,7 +31,8 @@ CommandSettings short_silence() {
 /// Runs `commands` one after another on one connection; the log holds the
 /// output of all of them.
 CommandRun run_commands(Dialogue dialogue, const std::vector<std::string>& commands,
-                        const CommandSettings& settings = short_silence()) {
+                        const CommandSettings& settings = short_silence(),
+                        const SoughtPrompt& prompt = {}) {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
     Connection connection;
@@ -42,7 +43,7 @@ CommandRun run_commands(Dialogue dialogue, const std::vector<std::string>& comma
         CapturedStdout out;
         LogStream log;
         for (const std::string& command : commands) {
-            if (run_remote_command(connection, command, log, settings) != CommandResult::Done) {
+            if (run_remote_command(connection, command, log, settings, prompt) != CommandResult::Done) {
                 run.result = -1;
             }
         }
@@ -111,11 +112,9 @@ TEST(RunRemoteCommand, CloseAfterALineThatOnlyLooksLikeAPromptFailsIt) {
     for (bool until_prompt : {false, true}) {
         CommandSettings settings = short_silence();
         settings.until_prompt = until_prompt;
-        settings.exact_prompt = "R1#";
-        settings.prompt_name = "R1";
         CommandRun run = run_commands({expect("cmd\r\n"), send("Building configuration\r\nCPU 45%"),
                                        half_close()},
-                                      {"cmd\r\n"}, settings);
+                                      {"cmd\r\n"}, settings, SoughtPrompt{"R1#", "R1"});
         EXPECT_EQ(run.result, -1) << until_prompt;
     }
 }
@@ -200,8 +199,7 @@ TEST(RunRemoteCommand, PagerPromptsGetTheKeyTheyAskFor) {
                 CommandSettings settings = short_silence();
                 settings.pager_answer = mode;
                 // Each command ends at "host$ " instead of after the silence.
-                settings.prompt_name = "host";
-                CommandRun run = run_commands(host, {"cmd\r\n", "next\r\n"}, settings);
+                CommandRun run = run_commands(host, {"cmd\r\n", "next\r\n"}, settings, {"", "host"});
                 EXPECT_EQ(run.failure, "");
                 EXPECT_EQ(run.received, "cmd\r\n" + answer + "next\r\n");
                 EXPECT_EQ(run.log, "cmd\r\nline 1\r\n" + c.prompt +
@@ -250,8 +248,8 @@ TEST(RunRemoteCommand, StrippedPagerLeavesTheConfiguration) {
             CommandSettings settings = short_silence();
             settings.pager_answer = mode;
             settings.strip_pager = true;
-            settings.prompt_name = "edge-rtr1";
-            CommandRun run = run_commands(host, {"show running-config\r\n"}, settings);
+            CommandRun run =
+                run_commands(host, {"show running-config\r\n"}, settings, {"", "edge-rtr1"});
             EXPECT_EQ(run.failure, "");
             EXPECT_EQ(run.received, "show running-config\r\n" + answer + answer);
             EXPECT_EQ(run.log, config + "edge-rtr1#");
@@ -300,17 +298,22 @@ struct RecordPair {
     }
 };
 
+/// A command run until the prompt: its settings and the prompt looked for.
+struct PromptRun {
+    CommandSettings settings;
+    SoughtPrompt prompt;
+};
+
 /// Until the prompt, with short waits: the quiet, the silence and the wait
 /// for a lost prompt.
-CommandSettings prompt_settings(std::string exact = "edge-rtr1#", int silence_ms = 5000) {
-    CommandSettings settings;
-    settings.until_prompt = true;
-    settings.silence_ms = silence_ms;
-    settings.confirm_quiet_ms = 100;
-    settings.lost_prompt_ms = 600;
-    settings.exact_prompt = exact;
-    settings.prompt_name = "edge-rtr1";
-    return settings;
+PromptRun prompt_settings(std::string exact = "edge-rtr1#", int silence_ms = 5000) {
+    PromptRun run;
+    run.settings.until_prompt = true;
+    run.settings.silence_ms = silence_ms;
+    run.settings.confirm_quiet_ms = 100;
+    run.settings.lost_prompt_ms = 600;
+    run.prompt = {exact, "edge-rtr1"};
+    return run;
 }
 
 struct Ended {
@@ -319,12 +322,13 @@ struct Ended {
     std::string log;
 };
 
-Ended run_until_prompt(Connection& connection, const CommandSettings& settings,
+Ended run_until_prompt(Connection& connection, const PromptRun& run,
                        const std::string& command = "show x\r\n") {
     CapturedStdout out;
     LogStream log;
     Ended ended;
-    ended.result = run_remote_command(connection, command, log, settings, &ended.ending);
+    ended.result =
+        run_remote_command(connection, command, log, run.settings, run.prompt, &ended.ending);
     ended.log = out.text();
     return ended;
 }
@@ -401,15 +405,15 @@ struct EchoRun {
 };
 
 EchoRun run_echoed(Dialogue dialogue, const std::vector<std::string>& commands,
-                   CommandSettings settings, bool host_echoes = true) {
+                   PromptRun settings, bool host_echoes = true) {
     FakeHost host({std::move(dialogue)});
     Connection connection;
     connection.socket = connect_loopback(host.port());
     connection.telnet.options.his[telnet::kOptionEcho] = host_echoes;
     EchoRun run;
-    std::string exact(settings.exact_prompt);
+    std::string exact = settings.prompt.exact;
     for (const std::string& command : commands) {
-        settings.exact_prompt = exact;
+        settings.prompt.exact = exact;
         Ended ended = run_until_prompt(connection, settings, command);
         if (!ended.ending.prompt.empty()) exact = ended.ending.prompt;
         run.logs.push_back(ended.log);
@@ -465,9 +469,9 @@ TEST(UntilPrompt, PausesInsideTheOutputEndNothing) {
 TEST(UntilPrompt, PromptIsLearntFromTheEchoLine) {
     Dialogue host = {expect("show x\r\n"), send("\r\ncore#show x\r\nout\r\ncore#"),
                      expect("next\r\n"), send("next\r\ncore#")};
-    CommandSettings settings = prompt_settings("Welcome to [core]");
-    settings.prompt_name = "Welcome";
-    settings.silence_ms = 60000;   // only the prompt can end these in time
+    PromptRun settings = prompt_settings("Welcome to [core]");
+    settings.prompt.name = "Welcome";
+    settings.settings.silence_ms = 60000;   // only the prompt can end these in time
     EchoRun run = run_echoed(host, {"show x\r\n", "next\r\n"}, settings);
     EXPECT_EQ(run.failure, "");
     EXPECT_EQ(run.logs[0], "\r\ncore#show x\r\nout\r\ncore#");

@@ -350,7 +350,7 @@ TEST(LogIn, UntilPromptWaitsForTheRealEndOfTheReply) {
 
 TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
     LoginLimits limits = short_silence();
-    limits.step_ms = 500;   // the first prompt never comes
+    limits.step_limit_ms = 500;   // the first prompt never comes
     const std::string banner = "\r\nPress any key to continue";
     LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
     EXPECT_EQ(run.result, -1);
@@ -396,7 +396,7 @@ TEST(LogIn, ConsoleWakeUp) {
     for (const Case& c : cases) {
         LoginLimits limits = short_silence();
         limits.wake_ms = kWakeMs;
-        limits.step_ms = 5 * kWakeMs;
+        limits.step_limit_ms = 5 * kWakeMs;
         LoginResult result = LoginResult::Failed;
         LoginRun run = run_login(c.host, "old$ ", "p", limits, &result);
         EXPECT_EQ(result, c.result) << c.name;

@@ -108,14 +108,6 @@ TEST(PagerAnswerBytes, ByPromptAndMode) {
     }
 }
 
-TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
-    EXPECT_EQ(pager_answer_mode_named("return"), PagerAnswerMode::Return);
-    EXPECT_EQ(pager_answer_mode_named("space"), PagerAnswerMode::Space);
-    for (const char* wrong : {"", "Space", "RETURN", "enter", "space "}) {
-        EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
-    }
-}
-
 TEST(PagerWindow, KeepsTheLastCharactersInOrder) {
     PagerWindow window;
     pager_append(window, "--Mo");

@@ -27,7 +27,8 @@ std::string ip_command() {
 }
 
 /// Runs `body` on a thread of its own in a fresh network namespace whose
-/// loopback device is up and holds fe80::1/64; a namespace belongs to the
+/// loopback device is up and holds fe80::1/64 (at once usable: no duplicate
+/// address detection, which would leave it tentative for a while); a namespace belongs to the
 /// thread that made it and to the processes it starts. Why it could not be
 /// had, or empty once `body` ran.
 std::string in_own_network(const std::function<void()>& body) {
@@ -40,7 +41,7 @@ std::string in_own_network(const std::function<void()>& body) {
             return;
         }
         for (std::vector<std::string> argv : {std::vector<std::string>{ip, "link", "set", "lo", "up"},
-                                              {ip, "addr", "add", kLinkLocal + "/64", "dev", "lo"}}) {
+                                              {ip, "addr", "add", kLinkLocal + "/64", "dev", "lo", "nodad"}}) {
             ChildEnd end = run_child({argv, "/", 10});
             if (end.status != 0) {
                 problem = argv[1] + " " + argv[2] + " failed: " + end.output + end.problem;

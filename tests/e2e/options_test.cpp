@@ -166,3 +166,24 @@ TEST(Options, ExamplesPassTheCheck) {
     }
     EXPECT_GT(checked, 0);
 }
+
+// A reader of standard output that has gone (a pager quit early) kills
+// nothing: whatever the program says before a script runs, the failed write
+// is told on standard error and the exit status is the usual one.
+TEST(Options, StandardOutputWithoutReaderBeforeTheRun) {
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=10.0.0.1\n");
+    struct Case { std::vector<std::string> args; int status; } cases[] = {
+        {{"--help"}, 0},          {{"--version"}, 0},      {{"--check", "t.scr"}, 0},
+        {{"missing.scr"}, 1},     {{"--bogus", "a"}, 1},   {{}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {ostrel_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildEnd end = run_child({.argv = argv,
+                                  .directory = dir.path().string(),
+                                  .time_limit_seconds = 30,
+                                  .stdout_reader_gone = true});
+        EXPECT_EQ(end.status, c.status) << testing::PrintToString(c.args);
+    }
+}

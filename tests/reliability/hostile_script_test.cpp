@@ -80,11 +80,8 @@ TEST(HostileScript, MillionLinesOfJunkRunToTheEnd) {
 
 TEST(HostileScript, ThousandsOfHostsAndLogFilesLeakNoDescriptor) {
     // With 32 descriptors, a leak of one per line fails within a few lines.
-    std::string closed;
-    {
-        FakeHost gone({});
-        closed = gone.host_text();
-    }
+    // Nothing listens on port 1 (a freed port could be taken by another test).
+    const std::string closed = "127.0.0.1:1";
     constexpr int kAccepted = 40;
     FakeHost open(std::vector<Dialogue>(kAccepted, Dialogue{hangup()}));
     std::string script;

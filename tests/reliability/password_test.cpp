@@ -22,11 +22,9 @@ TEST(Password, NeverWrittenByTheProgram) {
                        expect("exit" + kLogout), hangup()}});
     FakeHost refusing({{send("login: "), expect("admin\r\n"), send("Password: "),
                         expect(password + "\r\n"), send("\r\nLogin incorrect\r\nlogin: ")}});
-    std::string closed;
-    {
-        FakeHost gone({});
-        closed = gone.host_text();
-    }
+    // Nothing listens on port 1: a port freed by a host of this test could be
+    // taken by another test's host meanwhile.
+    const std::string closed = "127.0.0.1:1";
     const std::string login = "LOGIN=admin/" + password + "\n";
     TempDir dir;
     ChildEnd end = run_script_file(

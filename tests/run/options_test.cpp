@@ -97,3 +97,11 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(plain.progress);
     EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
 }
+
+TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
+    EXPECT_EQ(pager_answer_mode_named("return"), PagerAnswerMode::Return);
+    EXPECT_EQ(pager_answer_mode_named("space"), PagerAnswerMode::Space);
+    for (const char* wrong : {"", "Space", "RETURN", "enter", "space "}) {
+        EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
+    }
+}

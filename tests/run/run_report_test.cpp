@@ -19,8 +19,8 @@ SessionReport good_session() {
     s.address = "192.0.2.1";
     s.port = 2323;
     s.host_line = 4;
-    s.connect = ConnectOutcome::Connected;
-    s.login = LoginOutcome::Ok;
+    s.connect = ConnectResult::Connected;
+    s.login = LoginResult::LoggedIn;
     s.prompt = "rtr1#";
     s.commands_run = 3;
     s.bytes_received = 4096;
@@ -32,7 +32,7 @@ SessionReport good_session() {
 
 SessionReport refused_session() {
     SessionReport s = good_session();
-    s.login = LoginOutcome::Refused;
+    s.login = LoginResult::Refused;
     s.login_last_line = "Vty password is not set.";
     s.prompt.clear();
     s.commands_run = 0;
@@ -45,7 +45,7 @@ SessionReport unreachable_session() {
     s.address = "127.0.0.1";
     s.port = 1;
     s.host_line = 9;
-    s.connect = ConnectOutcome::Failed;
+    s.connect = ConnectResult::Failed;
     s.connect_error = "Unable to connect to 127.0.0.1:1";
     s.started = kStart;
     return s;
@@ -53,7 +53,7 @@ SessionReport unreachable_session() {
 
 SessionReport timed_out_session() {
     SessionReport s = good_session();
-    s.login = LoginOutcome::TimedOut;
+    s.login = LoginResult::TimedOut;
     s.prompt.clear();
     s.commands_run = 0;
     return s;

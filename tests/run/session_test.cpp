@@ -18,10 +18,14 @@
 #include <nlohmann/json.hpp>
 #include "telnet/connection.h"
 
+// The tests stand in a namespace of their own, where their fixture's name
+// hides the session's struct.
+namespace session_test {
 namespace {
 class Session : public ::testing::Test {
 protected:
-    SessionState state;
+    explicit Session(RunSettings settings = {}) : state(std::move(settings)) {}
+    RunState state;
 };
 }  // namespace
 
@@ -53,7 +57,7 @@ TEST_F(Session, StateTable) {
 TEST_F(Session, FailedHostIsReportedAndLaterLinesSkipped) {
     ScriptRun run = run_lines(state, {"HOST=3dhost", "LOGIN=u/p", "ls", "exit"});
     EXPECT_EQ(run.output, "Connect failure\nUnable to connect to 3dhost\n\n");
-    EXPECT_EQ(state.host, "3dhost");
+    EXPECT_EQ(state.session.host, "3dhost");
 }
 
 TEST_F(Session, RefusedLoginIsReportedAndCommandsSkipped) {
@@ -149,10 +153,7 @@ Dialogue trickle(Dialogue d, int count, int every_ms) {
 
 class TimeLimit : public Session {
 protected:
-    void SetUp() override {
-        state.settings.step_limit_ms = 300;
-        state.settings.silence_ms = 100;
-    }
+    TimeLimit() : Session(make_run_settings({}, {.step_limit_ms = 300, .silence_ms = 100})) {}
 };
 }  // namespace
 
@@ -171,11 +172,28 @@ TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
     FullListener listener;
     if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
     int ticks = 0;
-    state.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
+    state.session.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
                              std::chrono::milliseconds(50)};
     ScriptRun run = run_lines(state, {"HOST=" + listener.host_text()});
     EXPECT_NE(run.output.find("Time limit of 0.3 s reached connecting to"), std::string::npos);
     EXPECT_GE(ticks, 5);
+}
+
+// The progress line's count, read at every redraw while the attempt waits:
+// an attempt under way has failed nothing yet.
+TEST_F(TimeLimit, ConnectionAttemptUnderWayIsNoFailure) {
+    FullListener listener;
+    if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
+    struct Seen { RunRecord* record; std::vector<int> failures; } seen{&state.record, {}};
+    state.session.connection.tick = {[](void* context) {
+                                 Seen& s = *static_cast<Seen*>(context);
+                                 s.failures.push_back(failures_so_far(*s.record));
+                             },
+                             &seen, std::chrono::milliseconds(50)};
+    run_lines(state, {"HOST=" + listener.host_text()});
+    ASSERT_GE(seen.failures.size(), 3u);
+    EXPECT_EQ(seen.failures, std::vector<int>(seen.failures.size(), 0));
+    EXPECT_EQ(failures_so_far(state.record), 1);   // timed out
 }
 
 TEST_F(TimeLimit, LoginPromptThatNeverComes) {
@@ -201,7 +219,7 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     // The command is interrupted (IAC IP, Ctrl-C) before the close; no
     // "next", no logout text.
     EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n\xff\xf4\x03");
-    EXPECT_EQ(state.stage, SessionStage::Idle);
+    EXPECT_EQ(state.session.stage, SessionStage::Idle);
     EXPECT_EQ(state.record.totals.command_failures, 1);
 }
 
@@ -306,8 +324,7 @@ TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
     CapturedStdout out;
     for (std::string line : {"HOST=" + host.host_text(), std::string("LOGIN=u/p"),
                              std::string("LOGFILE=/dev/full")}) {
-        ++state.line_number;
-        run_line(state, line);
+        run_script_line(state, ScriptRead::Line, line);
     }
     // The progress line reads this while the session still runs.
     EXPECT_EQ(failures_so_far(state.record), 1);
@@ -318,3 +335,4 @@ TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
     EXPECT_EQ(state.record.totals.other_failures, 1);
     EXPECT_EQ(failures_so_far(state.record), 1);
 }
+}  // namespace session_test

@@ -194,11 +194,11 @@ TEST(CheckLine, LogFileAsTheRunTakesIt) {
     std::filesystem::create_directory("C:");   // never created by the run; opened when there
     for (auto& c : cases) {
         SCOPED_TRACE(c.value);
-        SessionState state;
+        RunState state;
         std::string messages;
         {
             CapturedStdout out;
-            switch_log(state, "LOGFILE=" + c.value);
+            handle_log_file_line(state, "LOGFILE=" + c.value);
             messages = out.text();
         }
         bool opened = log_is_file(state.log);

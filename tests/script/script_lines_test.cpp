@@ -4,18 +4,6 @@
 
 using namespace std::string_literals;
 
-TEST(TrimBlanks, RemovesSpacesAndTabsAtBothEndsOnly) {
-    struct Case { std::string in, out; } cases[] = {
-        {"", ""}, {" \t \t", ""}, {"  ls -l\t", "ls -l"}, {"a  b", "a  b"},
-        {"\rcmd\r", "\rcmd\r"}, {"\fx\f", "\fx\f"}, {" \0 "s, "\0"s},
-    };
-    for (auto& c : cases) {
-        std::string text = c.in;
-        trim_blanks(text);
-        EXPECT_EQ(text, c.out) << '"' << c.in << '"';
-    }
-}
-
 TEST(ToUpper, ChangesOnlyAsciiLetters) {
     std::string text = "host = alpha-1 \xe4\xc3";
     to_upper(text);
