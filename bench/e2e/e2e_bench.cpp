@@ -200,11 +200,11 @@ int main(int argc, char** argv) {
     MeasureSetup setup{options.program, self_path(), pattern, options.host_spins};
     print_machine(options.smoke, options.host_spins);
     if (options.ten_commands) {
-        int status = options.proxy_command.empty()
-                         ? run_ten_commands(options.program, setup.work_dir)
-                         : run_ten_commands_through(options.program, setup.work_dir,
-                                                    options.proxy_command, options.runs,
-                                                    options.proxy_setup_seconds);
+        int status =
+            options.proxy_command.empty()
+                ? run_ten_commands(options.program, setup.work_dir)
+                : run_ten_commands_through(options.program, setup.work_dir, options.proxy_command,
+                                           options.runs, options.proxy_setup_seconds);
         std::filesystem::remove_all(setup.work_dir);
         return status;
     }

@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "bench_host.h"
-#include "support/child_process.h"
 #include "device_host.h"
+#include "support/child_process.h"
 
 namespace {
 constexpr int kTimeLimitS = 150;   // the default mode waits about 55 s
@@ -40,9 +40,9 @@ ModeRun run_mode(const char* label, const std::vector<std::string>& options,
         return run;
     }
     std::string base = work_dir + "/ten-commands";
-    std::string script = "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" +
-                         std::to_string(device.port()) + "\nLOGIN=" + std::string(kBenchUser) +
-                         "/" + std::string(kBenchPassword) + "\n";
+    std::string script =
+        "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" + std::to_string(device.port()) +
+        "\nLOGIN=" + std::string(kBenchUser) + "/" + std::string(kBenchPassword) + "\n";
     for (const DeviceCommand& c : commands) script += c.command + "\n";
     script += "exit\n";
     std::ofstream(base + ".scr", std::ios::binary) << script;
@@ -53,15 +53,14 @@ ModeRun run_mode(const char* label, const std::vector<std::string>& options,
     run.program = run_child({argv, work_dir, kTimeLimitS});
     const std::string& out = run.program.output;
     bool finished = run.program.problem.empty() && !run.program.timed_out;
-    run.usage_error = finished && run.program.status != 0 &&
-                      out.find("Usage") != std::string::npos;
+    run.usage_error = finished && run.program.status != 0 && out.find("Usage") != std::string::npos;
     DeviceReport report = device.finish(!run.usage_error);
     // The log opens with a line end, the login adds one and the prompt, the
     // end of the script a line feed.
     run.log_complete = read_file(base + ".log") == "\r\n" + device_log_text(commands) + "\n";
     if (run.usage_error) {
-        run.problem = "ostrel does not know " + (options.empty() ? "" : options[0]) + " (usage error, exit " +
-                      std::to_string(run.program.status) + ")";
+        run.problem = "ostrel does not know " + (options.empty() ? "" : options[0]) +
+                      " (usage error, exit " + std::to_string(run.program.status) + ")";
     } else if (!finished) {
         run.problem = "ostrel did not finish in time";
     } else if (run.program.status != 0) {
@@ -78,9 +77,10 @@ ModeRun run_mode(const char* label, const std::vector<std::string>& options,
 
 int run_ten_commands(const std::string& program, const std::string& work_dir) {
     std::vector<DeviceCommand> commands = device_commands();
-    std::printf("ten commands: one login, ten commands, one of them a %zu-page configuration\n"
-                "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
-                commands[3].pages.size(), std::string(kDevicePager).c_str());
+    std::printf(
+        "ten commands: one login, ten commands, one of them a %zu-page configuration\n"
+        "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
+        commands[3].pages.size(), std::string(kDevicePager).c_str());
     std::fprintf(stderr, "ten commands: --until-prompt\n");
     ModeRun until_prompt =
         run_mode("--until-prompt", {"--until-prompt"}, program, work_dir, commands);
@@ -99,12 +99,14 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
         }
     }
     if (until_prompt.usage_error) {
-        std::printf("\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
-                    "--until-prompt yet\n", kUntilPromptGoalS);
+        std::printf(
+            "\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
+            "--until-prompt yet\n",
+            kUntilPromptGoalS);
     } else if (until_prompt.problem.empty()) {
         double wall_s = until_prompt.program.wall_seconds;
-        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS,
-                    wall_s, wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
+        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
+                    wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
     }
     return all_ok ? 0 : 1;
 }
@@ -119,9 +121,10 @@ double median(std::vector<double> values) {
 int run_ten_commands_through(const std::string& program, const std::string& work_dir,
                              const std::string& proxy, int runs, double setup_seconds) {
     std::vector<DeviceCommand> commands = device_commands();
-    std::printf("ten commands with --until-prompt, directly and through\n"
-                "--proxy-command \"%s\": median of %d runs each\n\n",
-                proxy.c_str(), runs);
+    std::printf(
+        "ten commands with --until-prompt, directly and through\n"
+        "--proxy-command \"%s\": median of %d runs each\n\n",
+        proxy.c_str(), runs);
     struct Way {
         const char* label;
         std::vector<std::string> options;
@@ -153,9 +156,10 @@ int run_ten_commands_through(const std::string& program, const std::string& work
     double added = median(ways[1].wall) - median(ways[0].wall);
     std::printf("\nadded by the proxy command: %.3f s\n", added);
     if (setup_seconds > 0) {
-        std::printf("the proxy's own connection set-up: %.3f s\n"
-                    "goal: the proxy adds no more than its set-up: %s\n",
-                    setup_seconds, added <= setup_seconds ? "met" : "missed");
+        std::printf(
+            "the proxy's own connection set-up: %.3f s\n"
+            "goal: the proxy adds no more than its set-up: %s\n",
+            setup_seconds, added <= setup_seconds ? "met" : "missed");
     }
     return 0;
 }

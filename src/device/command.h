@@ -4,18 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "output/log_stream.h"
 #include "device/command_end.h"
 #include "device/device_waits.h"
-#include "telnet/connection.h"
 #include "device/pager.h"
+#include "output/log_stream.h"
+#include "telnet/connection.h"
 
 /// The same for every command of a run.
 struct CommandSettings {
     int silence_ms = kSilenceMs;   ///< this long without anything to read ends the output
     int step_limit_ms = -1;        ///< the whole exchange, from the send to its end; -1: none
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
-    bool strip_pager = false;      ///< answered pager prompts and their erase stay out of the log
+    bool strip_pager = false;   ///< answered pager prompts and their erase stay out of the log
     /// The output ends at the host's prompt (see command_end.h) instead of
     /// after the silence alone; pager prompts are told by their shape.
     bool until_prompt = false;
@@ -47,6 +47,6 @@ struct CommandEnding {
 
 /// Sends `command` (CR LF included) and writes everything the host sends
 /// back to the log, answering pager prompts.
-CommandResult run_remote_command(Connection& connection, std::string_view command,
-                                 LogStream& log, const CommandSettings& settings = {},
+CommandResult run_remote_command(Connection& connection, std::string_view command, LogStream& log,
+                                 const CommandSettings& settings = {},
                                  const SoughtPrompt& prompt = {}, CommandEnding* ending = nullptr);

@@ -19,7 +19,7 @@ void finish(EchoWatch& watch, bool found) {
     before = trim_trailing_blanks(before);
     watch.prompt = before;
 }
-}  // namespace
+}   // namespace
 
 EchoWatch echo_watch_start(std::string_view command) {
     while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "telnet/outgoing.h"
 #include "device/prompt_line.h"
+#include "telnet/outgoing.h"
 #include "telnet/responder.h"
 #include "telnet/socket_io.h"
 #include "telnet/telnet_codes.h"
@@ -95,7 +95,7 @@ bool shows_a_prompt(const LoginDialogue& dialogue) {
     return !shown.overlong &&
            looks_like_a_prompt(visible_line(std::string_view(shown.line, shown.length)));
 }
-}  // namespace
+}   // namespace
 
 LoginDialogue login_start(bool prompt_ends_login) {
     LoginDialogue dialogue;
@@ -135,7 +135,8 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
                 return over(dialogue, LoginStep::AlreadyIn);
             }
             if (password || asks_for_user(line)) {
-                if (event == LoginEvent::Text && !ends_with_colon(line)) return LoginStep::WaitBriefly;
+                if (event == LoginEvent::Text && !ends_with_colon(line))
+                    return LoginStep::WaitBriefly;
                 if (password) return password_next(dialogue);
                 dialogue.stage = LoginStage::PasswordPrompt;
                 collect_start(collected, {});
@@ -151,13 +152,14 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
         }
         case LoginStage::PasswordPrompt:
             if (event == LoginEvent::Closed) return closed(dialogue);
-        {
-            collect_append(collected, text);
-            std::string_view line = shown_last_line(collected.tail);
-            if (!holds(line, "assword")) return LoginStep::Wait;
-            if (event == LoginEvent::Text && !ends_with_colon(line)) return LoginStep::WaitBriefly;
-            return password_next(dialogue);
-        }
+            {
+                collect_append(collected, text);
+                std::string_view line = shown_last_line(collected.tail);
+                if (!holds(line, "assword")) return LoginStep::Wait;
+                if (event == LoginEvent::Text && !ends_with_colon(line))
+                    return LoginStep::WaitBriefly;
+                return password_next(dialogue);
+            }
         case LoginStage::Reply: {
             collect_append(collected, text);
             std::string_view line = login_last_line(dialogue);
@@ -214,8 +216,8 @@ std::string login_refusal_text(const LoginDialogue& dialogue) {
 namespace {
 LoginResult ended(LoginResult result, const LoginDialogue& dialogue, std::string* host_words) {
     if (host_words) {
-        std::string words = result == LoginResult::Refused ? login_refusal_text(dialogue)
-                                                           : dialogue.text.tail;
+        std::string words =
+            result == LoginResult::Refused ? login_refusal_text(dialogue) : dialogue.text.tail;
         std::string_view tail = words;
         *host_words = tail.substr(tail.size() > kHostWordsKept ? tail.size() - kHostWordsKept : 0);
     }
@@ -234,7 +236,7 @@ LoginStep reply_step(const LoginDialogue& dialogue, int socket) {
     }
     return looks_like_a_prompt(visible) ? LoginStep::WaitBriefly : LoginStep::Wait;
 }
-}  // namespace
+}   // namespace
 
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
                    std::string& prompt, LogStream& log, const LoginLimits& limits,
@@ -259,7 +261,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             stage = dialogue.stage;
             deadline = deadline_after(limits.step_limit_ms);
         }
-        int wait_ms = step == LoginStep::WaitBriefly ? limits.confirm_quiet_ms
+        int wait_ms = step == LoginStep::WaitBriefly  ? limits.confirm_quiet_ms
                       : !login_awaits_reply(dialogue) ? kNoLimit
                       : limits.until_prompt           ? limits.lost_prompt_ms
                                                       : limits.reply_silence_ms;
@@ -271,7 +273,8 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
         Wait wait = wait_for(deadline, wait_ms);
         HostText read = read_host_text(connection, wait.ms);
         log_write(log, read.message);
-        if (read.status == HostRead::Failed) return ended(LoginResult::Failed, dialogue, host_words);
+        if (read.status == HostRead::Failed)
+            return ended(LoginResult::Failed, dialogue, host_words);
         if (read.status == HostRead::Silent && wait.cut_by_limit) {
             return ended(LoginResult::TimedOut, dialogue, host_words);
         }
@@ -292,10 +295,12 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::Wait:
             case LoginStep::WaitBriefly:
                 // A host that talks on and on without the awaited text.
-                if (deadline_passed(deadline)) return ended(LoginResult::TimedOut, dialogue, host_words);
+                if (deadline_passed(deadline))
+                    return ended(LoginResult::TimedOut, dialogue, host_words);
                 break;
             case LoginStep::PressKey:
-                if (!send_or_report(connection.socket, kKey, log)) return ended(LoginResult::Failed, dialogue, host_words);
+                if (!send_or_report(connection.socket, kKey, log))
+                    return ended(LoginResult::Failed, dialogue, host_words);
                 next_wake = Clock::now() + std::chrono::milliseconds(limits.wake_ms);
                 break;
             case LoginStep::SendUser:

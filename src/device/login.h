@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
-#include "output/log_stream.h"
 #include "device/collected_text.h"
 #include "device/device_waits.h"
 #include "device/prompt_line.h"
+#include "output/log_stream.h"
 #include "telnet/connection.h"
 
 enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
@@ -43,12 +43,12 @@ inline constexpr int kMaxWakeKeys = 3;
 
 struct LoginDialogue {
     LoginStage stage = LoginStage::FirstPrompt;
-    CollectedText text;   ///< the host's text of the current stage
-    int banner_keys = 0;  ///< "any key to continue" answered so far
+    CollectedText text;    ///< the host's text of the current stage
+    int banner_keys = 0;   ///< "any key to continue" answered so far
     /// A prompt of a host where the first login prompt is awaited means that
     /// the session is logged in already (a console left open).
     bool prompt_ends_login = false;
-    PromptWatch shown;    ///< with prompt_ends_login: the last line as it came
+    PromptWatch shown;         ///< with prompt_ends_login: the last line as it came
     bool already_in = false;   ///< ended by such a prompt
 };
 
@@ -60,15 +60,15 @@ enum class LoginEvent {
 };
 
 enum class LoginStep {
-    Wait,           ///< read on
-    WaitBriefly,    ///< the reply ends asking for credentials: a short quiet decides
-    PressKey,       ///< a banner waits for a key: send a carriage return
+    Wait,          ///< read on
+    WaitBriefly,   ///< the reply ends asking for credentials: a short quiet decides
+    PressKey,      ///< a banner waits for a key: send a carriage return
     SendUser,
     SendPassword,
-    Refused,        ///< the host asked for credentials again
-    Closed,         ///< the host closed the connection before letting the user in
-    Done,           ///< logged in; the reply's last line is the prompt
-    AlreadyIn,      ///< a prompt came instead of a login prompt (prompt_ends_login)
+    Refused,     ///< the host asked for credentials again
+    Closed,      ///< the host closed the connection before letting the user in
+    Done,        ///< logged in; the reply's last line is the prompt
+    AlreadyIn,   ///< a prompt came instead of a login prompt (prompt_ends_login)
 };
 
 /// `prompt_ends_login`: see LoginDialogue.
@@ -97,11 +97,11 @@ std::string login_refusal_text(const LoginDialogue& dialogue);
 
 enum class LoginResult {
     LoggedIn,
-    Refused,    ///< the host asked for credentials again
-    Closed,     ///< the host closed the connection before letting the user in
-    Failed,     ///< a send or read failed, after its message
-    TimedOut,   ///< a prompt or the reply took longer than the step's limit
-    NotNeeded,  ///< the host showed a prompt at once: logged in, nothing sent
+    Refused,     ///< the host asked for credentials again
+    Closed,      ///< the host closed the connection before letting the user in
+    Failed,      ///< a send or read failed, after its message
+    TimedOut,    ///< a prompt or the reply took longer than the step's limit
+    NotNeeded,   ///< the host showed a prompt at once: logged in, nothing sent
 };
 
 struct LoginLimits {
@@ -120,9 +120,10 @@ struct LoginLimits {
 
 /// Sends IAC NOP and runs the dialogue on the connection. When logged in,
 /// `prompt` becomes the reply's last line (unless no line came), or the
-/// prompt shown at once (NotNeeded), and is written to the log. Otherwise `host_words`, when given, receives what the
-/// host said last (a refusal: its words before the new prompt; at most
-/// kHostWordsKept bytes), for a report.
+/// prompt shown at once (NotNeeded), and is written to the log. Otherwise
+/// `host_words`, when given, receives what the host said last (a refusal:
+/// its words before the new prompt; at most kHostWordsKept bytes), for a
+/// report.
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
                    std::string& prompt, LogStream& log, const LoginLimits& limits = {},
                    std::string* host_words = nullptr);

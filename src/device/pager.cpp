@@ -21,7 +21,9 @@ void pager_append(PagerWindow& window, std::string_view data) {
 }
 
 PagerAnswer pager_answer_in(std::string_view text) {
-    auto holds = [text](std::string_view word) { return text.find(word) != std::string_view::npos; };
+    auto holds = [text](std::string_view word) {
+        return text.find(word) != std::string_view::npos;
+    };
     if (holds("More") || holds("MORE") || holds("more")) return PagerAnswer::Return;
     // Space before "any key": a space serves a prompt that holds both.
     if (holds("<SPACE>") || holds("<space>") || holds("SPACE n Next Page")) {

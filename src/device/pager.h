@@ -44,11 +44,11 @@ inline constexpr int kMaxRepeatedAnswers = 50;
 inline constexpr std::size_t kMaxComparedReply = 65536;
 
 struct PagerReplies {
-    int answers = 0;          ///< answers sent so far
+    int answers = 0;   ///< answers sent so far
     int repeats_in_row = 0;
     bool given_up = false;
-    std::string previous;     ///< what arrived after the answer before the last
-    std::string current;      ///< what arrived after the last answer
+    std::string previous;   ///< what arrived after the answer before the last
+    std::string current;    ///< what arrived after the last answer
     bool previous_too_long = false;
     bool current_too_long = false;
 };

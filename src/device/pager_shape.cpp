@@ -54,7 +54,7 @@ bool starts_with_word(std::string_view line, std::string_view word) {
     }
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool is_pager_prompt_shape(std::string_view visible) {
     std::string_view line = trim_blanks(visible);

@@ -2,9 +2,9 @@
 
 #include "output/descriptor.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 Written write_all(int fd, std::string_view text) {
     Written written;

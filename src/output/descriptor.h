@@ -3,9 +3,9 @@
 // terminal and standard stream of the run goes through these. (Sockets have
 // send_all, which never raises SIGPIPE.)
 
+#include <sys/types.h>
 #include <cstddef>
 #include <string_view>
-#include <sys/types.h>
 
 struct Written {
     std::size_t bytes = 0;   ///< written before the end or the failure

@@ -2,9 +2,9 @@
 
 #include "output/log_stream.h"
 
+#include <unistd.h>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "output/descriptor.h"
 
@@ -33,7 +33,7 @@ void write_standard_output(LogStream& log, std::string_view text) {
     message += '\n';
     (void)write_all(kStandardError, message);   // nowhere left to tell that this failed
 }
-}  // namespace
+}   // namespace
 
 bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 

@@ -2,10 +2,10 @@
 
 #include "output/output_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "output/descriptor.h"
 
@@ -19,7 +19,7 @@ void close_keeping_errno(int fd) {
     close(fd);
     errno = error;
 }
-}  // namespace
+}   // namespace
 
 FileIdentity regular_file_identity(int fd) {
     struct stat info;

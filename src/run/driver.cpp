@@ -100,12 +100,12 @@ int run_opened_script(const RunOptions& options, ScriptReader& script,
     close_script(script);
     end_script(state);
     clear_progress(state.progress.writer);
-    int strict_status = record_run_end(state.record,
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - run_start));
+    int strict_status =
+        record_run_end(state.record, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - run_start));
     return options.strict ? strict_status : 0;
 }
-}  // namespace
+}   // namespace
 
 void run_line(RunState& state, std::string_view line) {
     std::string upper_line(line);

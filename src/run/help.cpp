@@ -53,7 +53,7 @@ std::string option_lines(const OptionSpec& spec) {
     }
     return text;
 }
-}  // namespace
+}   // namespace
 
 std::string_view help_text() {
     static const std::string text = [] {

@@ -36,7 +36,7 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
     if (open_output_file(path, 0, 0666, kept, fd) != OutputOpen::Opened) return -1;
     return fd;
 }
-}  // namespace
+}   // namespace
 
 void handle_log_file_line(RunState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));

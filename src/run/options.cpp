@@ -129,7 +129,7 @@ const OptionSpec* option_named(std::string_view name) {
     }
     return nullptr;
 }
-}  // namespace
+}   // namespace
 
 std::span<const OptionSpec> option_table() { return kOptions; }
 

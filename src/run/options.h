@@ -12,17 +12,17 @@
 #include "telnet/proxy_command.h"
 
 struct RunOptions {
-    bool check_only = false;     ///< --check
-    bool until_prompt = false;   ///< --until-prompt
-    int timeout_s = 0;           ///< --timeout SECONDS; 0: no limit
-    bool strict = false;         ///< --strict
-    std::string report_path;     ///< --report FILE; empty: none
-    bool progress = true;        ///< off with --no-progress
+    bool check_only = false;                                  ///< --check
+    bool until_prompt = false;                                ///< --until-prompt
+    int timeout_s = 0;                                        ///< --timeout SECONDS; 0: no limit
+    bool strict = false;                                      ///< --strict
+    std::string report_path;                                  ///< --report FILE; empty: none
+    bool progress = true;                                     ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
-    bool strip_pager = false;    ///< --strip-pager
-    ProxyCommand proxy_command;  ///< --proxy-command CMD; no words: none
-    int wake_s = 0;              ///< --wake SECONDS; 0: none
-    std::string script;          ///< as given, before ".scr" is added
+    bool strip_pager = false;                                 ///< --strip-pager
+    ProxyCommand proxy_command;   ///< --proxy-command CMD; no words: none
+    int wake_s = 0;               ///< --wake SECONDS; 0: none
+    std::string script;           ///< as given, before ".scr" is added
 };
 
 /// One option as the parser takes it and --help shows it.
@@ -40,7 +40,7 @@ struct OptionSpec {
 std::span<const OptionSpec> option_table();
 
 enum class CommandLine {
-    Run,       ///< run (or check) `options.script`
+    Run,   ///< run (or check) `options.script`
     Help,
     Version,
     Usage,     ///< wrong arguments: the usage message, status 1
@@ -50,8 +50,8 @@ enum class CommandLine {
 struct ParsedCommandLine {
     CommandLine action = CommandLine::Usage;
     RunOptions options;
-    std::string problem;        ///< Refused: the first option that is wrong, and why
-    bool script_named = false;  ///< Refused: something stood where the script's name goes
+    std::string problem;         ///< Refused: the first option that is wrong, and why
+    bool script_named = false;   ///< Refused: something stood where the script's name goes
 };
 
 /// The shortest limit --timeout takes: a login reply and a command's output

@@ -2,11 +2,11 @@
 
 #include "run/progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "output/descriptor.h"
 
@@ -29,7 +29,7 @@ std::string step_text(const ProgressState& state) {
 std::string harmless(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c < 0x20 || c > 0x7e) c = '?';  // char is signed: bytes above 0x7f are negative
+        if (c < 0x20 || c > 0x7e) c = '?';   // char is signed: bytes above 0x7f are negative
     }
     return out;
 }
@@ -40,7 +40,8 @@ std::string shorten_middle(const std::string& text, std::size_t room) {
     if (room <= kShortened.size()) return text.substr(0, room);
     std::size_t kept = room - kShortened.size();
     std::size_t head = (kept + 1) / 2;
-    return text.substr(0, head) + std::string(kShortened) + text.substr(text.size() - (kept - head));
+    return text.substr(0, head) + std::string(kShortened) +
+           text.substr(text.size() - (kept - head));
 }
 
 std::size_t terminal_width(int fd) {
@@ -59,7 +60,7 @@ void draw(ProgressWriter& writer, std::string_view bytes) {
         writer.shown = false;
     }
 }
-}  // namespace
+}   // namespace
 
 std::string format_elapsed(std::chrono::milliseconds elapsed) {
     long long seconds = elapsed.count() < 0 ? 0 : elapsed.count() / 1000;

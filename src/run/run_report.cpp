@@ -2,13 +2,13 @@
 
 #include "run/run_report.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "output/blanks.h"
 #include "output/descriptor.h"
@@ -29,9 +29,7 @@ std::string_view trim_host_text(std::string_view text) {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-bool connected(const SessionReport& session) {
-    return session.connect == ConnectResult::Connected;
-}
+bool connected(const SessionReport& session) { return session.connect == ConnectResult::Connected; }
 
 /// An attempt still under way has failed nothing yet.
 bool connect_failed(const SessionReport& session) {
@@ -94,7 +92,9 @@ json failure_list(const std::vector<OtherFailure>& failures) {
 }
 
 /// Host texts are cut here as well, so that no caller can make a line grow.
-json host_text(std::string_view text) { return std::string(cut_characters(text, kMaxReportedHostText)); }
+json host_text(std::string_view text) {
+    return std::string(cut_characters(text, kMaxReportedHostText));
+}
 
 std::string dump_line(const json& object) {
     // replace: any byte sequence that is not UTF-8 becomes U+FFFD instead of
@@ -103,7 +103,7 @@ std::string dump_line(const json& object) {
 }
 
 std::string errno_text(int error) { return std::strerror(error); }
-}  // namespace
+}   // namespace
 
 std::string failure_reason(const OtherFailure& failure) {
     switch (failure.kind) {
@@ -163,7 +163,8 @@ std::string last_host_line(std::string_view received, std::size_t max_characters
 std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     auto since_epoch = duration_cast<milliseconds>(when.time_since_epoch());
-    std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(since_epoch).count());
+    std::time_t seconds =
+        static_cast<std::time_t>(floor<std::chrono::seconds>(since_epoch).count());
     auto millis = since_epoch.count() - static_cast<long long>(seconds) * 1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);

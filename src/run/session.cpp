@@ -28,8 +28,8 @@ std::string_view line_break_if_mid_line(const LogStream& log) {
 /// "Time limit of 30 s reached connecting to HOST", on a line of its own.
 void report_time_limit(RunState& state, std::string_view step) {
     log_format(state.log, "%sTime limit of %s s reached %s %s\n",
-               {line_break_if_mid_line(state.log), seconds_text(state.settings.step_limit_ms),
-                step, state.session.host});
+               {line_break_if_mid_line(state.log), seconds_text(state.settings.step_limit_ms), step,
+                state.session.host});
 }
 
 void end_session_record(RunState& state) {
@@ -78,13 +78,12 @@ void record_sink_failure(void* context, SinkFailure failure, std::string_view pa
     bool standard_output = failure == SinkFailure::StandardOutputNotWritten;
     // The log says the first of these on standard error, after this call.
     if (standard_output && !state.log.standard_output_failed) clear_progress(state.progress.writer);
-    record_other_failure(state.record,
-                         {state.line_number,
-                          standard_output ? OtherFailureKind::StandardOutputNotWritten
-                                          : OtherFailureKind::LogFileNotWritten,
-                          std::string(path)});
+    record_other_failure(state.record, {state.line_number,
+                                        standard_output ? OtherFailureKind::StandardOutputNotWritten
+                                                        : OtherFailureKind::LogFileNotWritten,
+                                        std::string(path)});
 }
-}  // namespace
+}   // namespace
 
 RunState::RunState(RunSettings run_settings) : settings(std::move(run_settings)) {
     log.on_failure = record_sink_failure;
@@ -125,9 +124,8 @@ bool connect_session(RunState& state) {
     ConnectResult result =
         proxy.words.empty()
             ? open_connection(session.connection, session.host, kTelnetPort, state.log, deadline)
-            : open_proxy_connection(session.connection, session.host, kTelnetPort, proxy,
-                                    state.log, deadline,
-                                    {.first_byte_ms = state.settings.login.wake_ms});
+            : open_proxy_connection(session.connection, session.host, kTelnetPort, proxy, state.log,
+                                    deadline, {.first_byte_ms = state.settings.login.wake_ms});
     record_connection(state.record, session.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");

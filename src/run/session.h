@@ -32,7 +32,7 @@ struct Session {
     /// With --until-prompt: the prompt line looked for at the end of a
     /// command; learnt at the login and again from what the host shows.
     SoughtPrompt sought;
-    int commands_run = 0;    ///< in the current session
+    int commands_run = 0;   ///< in the current session
 };
 
 /// The progress line and what it shows.
@@ -58,7 +58,7 @@ struct RunState {
     const RunSettings settings;   ///< built once from the command line
     /// The script and the report: a LOGFILE line that names one is refused.
     std::vector<FileIdentity> kept_files;
-    RunRecord record;             ///< every session and failure, for --report and --strict
+    RunRecord record;   ///< every session and failure, for --report and --strict
     RunProgress progress;
 };
 
@@ -80,7 +80,7 @@ void redraw_progress_while_waiting(RunState& state);
 
 /// How end_session leaves a session that is logged in.
 enum class Leave {
-    LogOut,      ///< the logout commands, then the drain
+    LogOut,   ///< the logout commands, then the drain
     /// A command cut short by the time limit still runs: later commands would
     /// only be typed into its output, so it is interrupted and not logged out of.
     Interrupt,

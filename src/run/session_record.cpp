@@ -26,7 +26,7 @@ void give_up(RunRecord& record, const std::string& error) {
     std::string ignored;
     (void)close_report(record.file, ignored);   // the first failure is the one worth telling
 }
-}  // namespace
+}   // namespace
 
 void record_session_start(RunRecord& record, std::string_view host, int host_line,
                           const LogStream& log) {
@@ -59,7 +59,8 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
         result == LoginResult::Failed) {
         session.login_last_line = last_host_line(host_words);
     }
-    if (result == LoginResult::LoggedIn || result == LoginResult::NotNeeded) session.prompt = prompt;
+    if (result == LoginResult::LoggedIn || result == LoginResult::NotNeeded)
+        session.prompt = prompt;
 }
 
 void record_command(RunRecord& record, int script_line, CommandResult result) {
@@ -67,7 +68,8 @@ void record_command(RunRecord& record, int script_line, CommandResult result) {
     ++record.session.commands_run;
     if (result == CommandResult::Done) return;
     bool timed_out = result == CommandResult::TimedOut;
-    record.session.failed_commands.push_back({script_line, command_failure_reason(result), timed_out});
+    record.session.failed_commands.push_back(
+        {script_line, command_failure_reason(result), timed_out});
 }
 
 void record_log_file(RunRecord& record, std::string_view path) {

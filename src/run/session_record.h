@@ -8,19 +8,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/command.h"
+#include "device/login.h"
 #include "output/log_stream.h"
 #include "run/run_report.h"
-#include "device/command.h"
 #include "telnet/connection.h"
-#include "device/login.h"
 
 struct RunRecord {
-    ReportFile file;                 ///< fd -1: no report (or it failed and said so)
+    ReportFile file;   ///< fd -1: no report (or it failed and said so)
     RunTotals totals;
-    SessionReport session;           ///< the session under way
+    SessionReport session;   ///< the session under way
     bool session_open = false;
     std::chrono::steady_clock::time_point session_start{};
-    LogStream messages;              ///< standard output, for failures of the report
+    LogStream messages;   ///< standard output, for failures of the report
 };
 
 /// A session begins; the one before it, if still open, ends first.

@@ -13,16 +13,16 @@
 /// The step limit and the waits that no option sets: the program's own
 /// lengths, which tests shorten.
 struct RunLimits {
-    int step_limit_ms = -1;       ///< no single step waits longer; -1: no limit
-    int silence_ms = kSilenceMs;  ///< ends a login reply and a command's output
-    int drain_ms = kDrainMs;      ///< ends the drain after the logout text or an interrupt
+    int step_limit_ms = -1;        ///< no single step waits longer; -1: no limit
+    int silence_ms = kSilenceMs;   ///< ends a login reply and a command's output
+    int drain_ms = kDrainMs;       ///< ends the drain after the logout text or an interrupt
 };
 
 struct RunSettings {
-    int step_limit_ms = -1;    ///< the connection attempt and the logout drain, as below
+    int step_limit_ms = -1;   ///< the connection attempt and the logout drain, as below
     int drain_ms = kDrainMs;
     LoginLimits login;
-    CommandSettings command;   ///< the prompt looked for is the session's own
+    CommandSettings command;      ///< the prompt looked for is the session's own
     ProxyCommand proxy_command;   ///< --proxy-command; no words: a TCP connection
 };
 

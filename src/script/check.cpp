@@ -121,7 +121,8 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
             if (!plan.zone.empty()) {
                 check.notes.push_back(
                     "the zone must name an interface of the machine that runs the script (the "
-                    "run writes " + quoted(kConnectFailure) + " otherwise)");
+                    "run writes " +
+                    quoted(kConnectFailure) + " otherwise)");
             }
             std::string_view written = host.substr(0, host.find(':'));
             if (v4 && written != plan.address) {
@@ -150,8 +151,8 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
         return;
     }
     check.verdict = CheckVerdict::Login;
-    check.summary = "LOGIN: user " + shown(user) + ", password " +
-                    (password.empty() ? "empty" : "hidden");
+    check.summary =
+        "LOGIN: user " + shown(user) + ", password " + (password.empty() ? "empty" : "hidden");
     if (value.find('/') != value.rfind('/')) {
         check.warnings.push_back(
             "more than one \"/\": the user name is the text before the last, the password "
@@ -177,7 +178,8 @@ std::string directory_step_text(const LogFilePlan& plan) {
         case LogDirectoryStep::NeverCreated: return directory + " never created";
         case LogDirectoryStep::CreatedWhenMissing: return directory + " created when missing";
         case LogDirectoryStep::Unusable:
-            return directory + " cannot be created (the run writes " + quoted(kNoLogDirectory) + ")";
+            return directory + " cannot be created (the run writes " + quoted(kNoLogDirectory) +
+                   ")";
     }
     return {};
 }
@@ -227,8 +229,7 @@ void check_command(LineCheck& check, const CheckProgress& progress, std::string_
     check.summary = "command: " + shown(line);
     std::vector<std::string> parts = end_session_parts(line, upper);
     if (!parts.empty()) {
-        check.notes.push_back("holds " + joined(parts) +
-                              " but also \"SHO\", so it is a command");
+        check.notes.push_back("holds " + joined(parts) + " but also \"SHO\", so it is a command");
     }
     if (!progress.connected) {
         check.notes.push_back("skipped by the run: no session is logged in here");
@@ -236,7 +237,7 @@ void check_command(LineCheck& check, const CheckProgress& progress, std::string_
         check.notes.push_back("skipped by the run: no LOGIN after the last HOST");
     }
 }
-}  // namespace
+}   // namespace
 
 LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line) {
     LineCheck check;

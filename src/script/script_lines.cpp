@@ -8,7 +8,7 @@ namespace {
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
-}  // namespace
+}   // namespace
 
 std::string complete_script_name(std::string name) {
     if (!contains(name, ".s") && !contains(name, ".S")) name += ".scr";

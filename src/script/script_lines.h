@@ -28,5 +28,4 @@ std::string_view value_of(std::string_view line);
 void to_upper(std::string& text);
 /// Splits "user/password": the password after the first "/", the user name
 /// before the last, both trimmed. Returns false when the value holds no "/".
-[[nodiscard]] bool split_login(std::string_view value, std::string& user,
-                               std::string& password);
+[[nodiscard]] bool split_login(std::string_view value, std::string& user, std::string& password);

@@ -2,11 +2,11 @@
 
 #include "script/script_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "output/descriptor.h"
 #include "script/script_lines.h"
@@ -30,7 +30,7 @@ bool refill(ScriptReader& script) {
         return true;
     }
 }
-}  // namespace
+}   // namespace
 
 bool open_script(ScriptReader& script, const std::string& name) {
     if (name.find('\0') != std::string::npos) return false;
@@ -67,8 +67,8 @@ ScriptRead read_script_line(ScriptReader& script, std::string& line) {
         const char* begin = script.buffer.data() + script.pos;
         std::size_t available = script.end - script.pos;
         const void* lf = std::memchr(begin, '\n', available);
-        std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin)
-                              : available;
+        std::size_t take =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : available;
         if (take > 0) {
             if (line.size() < kKept) line.append(begin, std::min(take, kKept - line.size()));
             length += take;

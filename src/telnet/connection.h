@@ -32,17 +32,17 @@ inline constexpr std::string_view kSendError = "Send error\n";
 inline constexpr std::string_view kReceiveError = "Receive error\n";
 
 struct Connection {
-    int socket = -1;                      ///< valid only while open
-    TelnetState telnet;                   ///< starts afresh with every connection
+    int socket = -1;      ///< valid only while open
+    TelnetState telnet;   ///< starts afresh with every connection
     std::vector<char> exchange_buffer = std::vector<char>(kExchangeBufferSize);
-    std::string address;                  ///< the address of the last attempt, as text
+    std::string address;   ///< the address of the last attempt, as text
     std::uint16_t port = 0;
-    std::string failure;                  ///< why the last attempt failed, as the log said it
-    std::uint64_t bytes_received = 0;     ///< since the connection was made, telnet included
-    bool host_closed = false;             ///< a read found the host's end of it closed
-    WaitTick tick;                        ///< run while a connect or a read waits; none by default
+    std::string failure;                ///< why the last attempt failed, as the log said it
+    std::uint64_t bytes_received = 0;   ///< since the connection was made, telnet included
+    bool host_closed = false;           ///< a read found the host's end of it closed
+    WaitTick tick;                      ///< run while a connect or a read waits; none by default
     std::chrono::steady_clock::time_point opened_at{};   ///< when the connection was made
-    int proxy_pid = -1;                   ///< the proxy command carrying it (proxy_command.h); -1: none
+    int proxy_pid = -1;   ///< the proxy command carrying it (proxy_command.h); -1: none
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the

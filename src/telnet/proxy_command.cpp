@@ -2,15 +2,15 @@
 
 #include "telnet/proxy_command.h"
 
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "telnet/host_address.h"
 #include "telnet/socket_io.h"
@@ -125,7 +125,7 @@ ConnectResult await_first_byte(Connection& connection, LogStream& log, const Dea
     }
     return refuse(connection, log, "Proxy command closed the connection");
 }
-}  // namespace
+}   // namespace
 
 bool parse_proxy_command(std::string_view text, ProxyCommand& command, std::string& problem) {
     ProxyCommand parsed;
@@ -196,9 +196,8 @@ std::vector<std::string> proxy_command_words(const ProxyCommand& command, std::s
 }
 
 ConnectResult open_proxy_connection(Connection& connection, std::string_view host,
-                                    std::uint16_t port, const ProxyCommand& command,
-                                    LogStream& log, const Deadline& deadline,
-                                    const ProxyLimits& limits) {
+                                    std::uint16_t port, const ProxyCommand& command, LogStream& log,
+                                    const Deadline& deadline, const ProxyLimits& limits) {
     connection.address.clear();
     connection.port = 0;
     connection.failure.clear();

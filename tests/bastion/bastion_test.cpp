@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 #include "bastion/ssh_bastion.h"
 #include "demo/demo_host_process.h"
@@ -95,7 +95,7 @@ protected:
         }
     }
 };
-}  // namespace
+}   // namespace
 
 // Each way through the bastion reaches each device; the session is what it
 // is over TCP: the login, the command's output up to its prompt, the logout.
@@ -105,17 +105,22 @@ TEST_F(Bastion, ReachesTheDevicesBehindIt) {
     TempDir shell_dir;
     std::string busybox_missing = server_missing(ServerKind::Busybox);
     std::unique_ptr<RealServer> busybox;
-    if (busybox_missing.empty()) busybox = std::make_unique<RealServer>(ServerKind::Busybox, shell_dir.path().string());
-    DemoHostProcess demo({"--user", kDemoUser, "--password", kDemoPassword, "--at-once", "127.0.0.1:0"});
+    if (busybox_missing.empty())
+        busybox = std::make_unique<RealServer>(ServerKind::Busybox, shell_dir.path().string());
+    DemoHostProcess demo(
+        {"--user", kDemoUser, "--password", kDemoPassword, "--at-once", "127.0.0.1:0"});
     ASSERT_TRUE(demo.ready());
     struct Device {
         std::string name, login, command, output, prompt;   ///< the prompt as the report has it
     };
-    std::vector<Device> devices = {{"demo host", "HOST=" + demo.host_text() + "\nLOGIN=" + kDemoUser + "/" + kDemoPassword,
-                                    "show version", "Demo Network Operating System Software", "demo-router#"}};
+    std::vector<Device> devices = {
+        {"demo host", "HOST=" + demo.host_text() + "\nLOGIN=" + kDemoUser + "/" + kDemoPassword,
+         "show version", "Demo Network Operating System Software", "demo-router#"}};
     if (busybox && busybox->failure().empty()) {
-        devices.push_back({"busybox telnetd", "HOST=" + busybox->host_text() + "\nLOGIN=" + kServerUser + "/" + kServerPassword,
-                           "echo through-$((6*7))", "through-42\r\n", "ostrel@rs-busybox:~$"});
+        devices.push_back(
+            {"busybox telnetd",
+             "HOST=" + busybox->host_text() + "\nLOGIN=" + kServerUser + "/" + kServerPassword,
+             "echo through-$((6*7))", "through-42\r\n", "ostrel@rs-busybox:~$"});
     } else {
         std::cout << "busybox telnetd left out: "
                   << (busybox ? busybox->failure() : busybox_missing) << "\n";
@@ -123,15 +128,16 @@ TEST_F(Bastion, ReachesTheDevicesBehindIt) {
     for (const std::string& proxy : {ssh_jump(), socks_jump(socks)}) {
         for (const Device& device : devices) {
             TempDir dir;
-            ProxiedRun run = run_through(dir, proxy, device.login + "\n" + device.command + "\nexit\n",
-                                         {"--timeout", "30"});
+            ProxiedRun run = run_through(
+                dir, proxy, device.login + "\n" + device.command + "\nexit\n", {"--timeout", "30"});
             std::string name = device.name + " through " + proxy;
             EXPECT_EQ(run.end.status, 0) << name << ": " << run.end.output;
             EXPECT_TRUE(holds(run.end.output, device.command + "\r\n")) << name;
             EXPECT_TRUE(holds(run.end.output, device.output)) << name << ": " << run.end.output;
             ASSERT_EQ(run.report.size(), 2u) << name;
             EXPECT_EQ(run.report[0]["result"], "ok") << name << ": " << run.report[0].dump();
-            EXPECT_TRUE(holds(run.report[0]["prompt"], device.prompt)) << name << ": " << run.report[0].dump();
+            EXPECT_TRUE(holds(run.report[0]["prompt"], device.prompt))
+                << name << ": " << run.report[0].dump();
         }
     }
 }
@@ -140,8 +146,11 @@ TEST_F(Bastion, ProxyThatFailsAtTheStart) {
     DemoHostProcess demo({"--user", kDemoUser, "--password", kDemoPassword, "127.0.0.1:0"});
     ASSERT_TRUE(demo.ready());
     std::string closed_port = std::to_string(unused_loopback_port());
-    struct Case { std::string proxy, message; } cases[] = {
-        {"no-such-jump-command -W %h:%p", "Proxy command no-such-jump-command: No such file or directory"},
+    struct Case {
+        std::string proxy, message;
+    } cases[] = {
+        {"no-such-jump-command -W %h:%p",
+         "Proxy command no-such-jump-command: No such file or directory"},
         // The bastion is down: ssh gives up with 255.
         {"ssh -F " + bastion().config() + " -o Port=" + closed_port + " -W %h:%p bastion",
          "Proxy command exited with status 255"},
@@ -174,27 +183,32 @@ TEST_F(Bastion, ProxyThatDiesInTheMiddleOfACommand) {
     TempDir dir;
     std::string pid_file = dir.file("jump.pid");
     std::string proxy = "sh -c 'echo $$ >" + pid_file + "; exec " + ssh_jump() + "'";
-    std::string login = "HOST=" + demo.host_text() + "\nLOGIN=" + kDemoUser + "/" + kDemoPassword + "\n";
-    write_file(dir.file("t.scr"), "LOGFILE=run.log\n" + login + "show version\nshow clock\n" + login +
-                                      "show clock\nexit\n");
+    std::string login =
+        "HOST=" + demo.host_text() + "\nLOGIN=" + kDemoUser + "/" + kDemoPassword + "\n";
+    write_file(dir.file("t.scr"), "LOGFILE=run.log\n" + login + "show version\nshow clock\n" +
+                                      login + "show clock\nexit\n");
     Child run({{ostrel_binary(), "--strict", "--until-prompt", "--timeout", "30", "--report",
                 "r.jsonl", "--proxy-command", proxy, "t.scr"},
-               dir.path().string(), 90});
+               dir.path().string(),
+               90});
     // Logged in: the prompt is in the log, and "show version" is on its way.
-    ASSERT_TRUE(wait_until([&] { return holds(read_file(dir.file("run.log")), "demo-router#"); }, 20000));
+    ASSERT_TRUE(
+        wait_until([&] { return holds(read_file(dir.file("run.log")), "demo-router#"); }, 20000));
     pid_t jump = pid_in(pid_file);
     ASSERT_GT(jump, 0);
     auto killed_at = Clock::now();
     ASSERT_EQ(kill(jump, SIGKILL), 0);
-    EXPECT_TRUE(wait_until([&] { return holds(read_file(dir.file("run.log")), "Unable to process show version"); }, 3000))
+    EXPECT_TRUE(wait_until(
+        [&] { return holds(read_file(dir.file("run.log")), "Unable to process show version"); },
+        3000))
         << read_file(dir.file("run.log"));
     EXPECT_LT(Clock::now() - killed_at, std::chrono::seconds(3));
     EXPECT_TRUE(wait_until([&] { return reaped(jump); }, 1000)) << "the killed jump is a zombie";
     ChildEnd end = run.wait();
     EXPECT_EQ(end.status, 2);
     std::string log = read_file(dir.file("run.log"));
-    EXPECT_TRUE(holds(log, "\r\nProxy command killed by signal 9\nConnection closed by " + demo.host_text() +
-                               "\nUnable to process show version\r\n"))
+    EXPECT_TRUE(holds(log, "\r\nProxy command killed by signal 9\nConnection closed by " +
+                               demo.host_text() + "\nUnable to process show version\r\n"))
         << log;
     std::vector<json> report = report_lines(dir.file("r.jsonl"));
     ASSERT_EQ(report.size(), 3u);
@@ -203,7 +217,8 @@ TEST_F(Bastion, ProxyThatDiesInTheMiddleOfACommand) {
     EXPECT_EQ(report[0]["failed_commands"],
               json::parse(R"([{"line":4,"reason":"host closed the connection","timed_out":false},
                               {"line":5,"reason":"send or receive failed","timed_out":false}])"));
-    EXPECT_EQ(report[0]["failures"], json::parse(R"([{"line":4,"reason":"proxy command killed by signal 9"}])"));
+    EXPECT_EQ(report[0]["failures"],
+              json::parse(R"([{"line":4,"reason":"proxy command killed by signal 9"}])"));
     EXPECT_EQ(report[1]["result"], "ok") << report[1].dump();
     EXPECT_TRUE(holds(log, "demo-router#show clock\r\n"));
     EXPECT_TRUE(reaped(pid_in(pid_file))) << "the second jump outlived the run";
@@ -216,9 +231,12 @@ TEST_F(Bastion, TimeLimitOnAProxyThatNeverConnects) {
     int silent = listen_loopback(8, silent_port);   // the kernel accepts; nobody answers
     ASSERT_GE(silent, 0);
     std::string silent_at = "127.0.0.1:" + std::to_string(silent_port);
-    struct Case { std::string proxy; } cases[] = {
+    struct Case {
+        std::string proxy;
+    } cases[] = {
         {socks_jump(silent_port)},
-        {"ssh -F " + bastion().config() + " -o Port=" + std::to_string(silent_port) + " -W %h:%p bastion"},
+        {"ssh -F " + bastion().config() + " -o Port=" + std::to_string(silent_port) +
+         " -W %h:%p bastion"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -229,7 +247,8 @@ TEST_F(Bastion, TimeLimitOnAProxyThatNeverConnects) {
         auto took = Clock::now() - start;
         EXPECT_EQ(run.end.status, 2) << c.proxy;
         EXPECT_EQ(run.end.output,
-                  "Time limit of 10 s reached connecting to 127.0.0.1:9\nUnable to connect to 127.0.0.1:9\n\n")
+                  "Time limit of 10 s reached connecting to 127.0.0.1:9\nUnable to connect to "
+                  "127.0.0.1:9\n\n")
             << c.proxy;
         EXPECT_LT(took, std::chrono::seconds(14)) << c.proxy;
         ASSERT_EQ(run.report.size(), 2u) << c.proxy;

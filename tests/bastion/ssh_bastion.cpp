@@ -1,15 +1,15 @@
 #include "bastion/ssh_bastion.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -70,7 +70,7 @@ std::string user_name() {
 bool make_key(const std::string& path) {
     return run_child({{kKeygen, "-q", "-t", "ed25519", "-N", "", "-f", path}, "/", 30}).status == 0;
 }
-}  // namespace
+}   // namespace
 
 std::uint16_t unused_loopback_port() {
     std::uint16_t port = 0;
@@ -106,9 +106,9 @@ void SshBastion::start_sshd() {
     for (int attempt = 0; attempt < 5 && sshd_ < 0; ++attempt) {
         port_ = unused_loopback_port();
         write_file(files_.file("sshd_config"),
-                   "ListenAddress 127.0.0.1\nPort " + std::to_string(port_) +
-                       "\nHostKey " + files_.file("host_key") +
-                       "\nAuthorizedKeysFile " + files_.file("authorized_keys") +
+                   "ListenAddress 127.0.0.1\nPort " + std::to_string(port_) + "\nHostKey " +
+                       files_.file("host_key") + "\nAuthorizedKeysFile " +
+                       files_.file("authorized_keys") +
                        "\nPidFile none\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
                        "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
                        "AllowTcpForwarding yes\n");
@@ -147,9 +147,8 @@ std::uint16_t SshBastion::socks_port() {
     if (socks_port_ != 0 || !failure_.empty()) return socks_port_;
     std::uint16_t port = unused_loopback_port();
     std::string log = files_.file("socks.log");
-    socks_ = start_process({kSsh, "-F", config(), "-N", "-D", "127.0.0.1:" + std::to_string(port),
-                            "bastion"},
-                           log);
+    socks_ = start_process(
+        {kSsh, "-F", config(), "-N", "-D", "127.0.0.1:" + std::to_string(port), "bastion"}, log);
     for (int i = 0; i < 200; ++i) {
         int fd = connect_loopback(port);
         if (fd >= 0) {

@@ -5,9 +5,9 @@
 // `ssh -D` through itself, a SOCKS proxy on loopback. Everything is stopped
 // by its process ID when the object goes.
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 #include "support/test_files.h"
 

@@ -17,7 +17,7 @@ PagerAnswer answer_after(const std::vector<std::string>& appends) {
     return pager_answer_for(window);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PagerAnswerFor, PromptsOfCommonSystems) {
     struct Case {

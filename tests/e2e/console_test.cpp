@@ -3,8 +3,8 @@
 // logged in (--wake), directly and through a proxy command.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -54,7 +54,7 @@ ConsoleRun run_console(Dialogue dialogue, std::vector<std::string> options) {
 }
 
 bool nc_missing() { return system("command -v nc >/dev/null") != 0; }
-}  // namespace
+}   // namespace
 
 TEST(Console, WokenAndLoggedIn) {
     const std::vector<std::string> wake = {"--wake", "1"};
@@ -76,7 +76,9 @@ TEST(Console, WokenAndLoggedIn) {
         // Without --wake as well: the banner waits for ever otherwise.
         {"the banner before the login",
          joined({{send(kBanner), expect(kReturn)}, login_prompts(), clock_and_logout()}),
-         {"--timeout", "10"}, "ok", kNop + kReturn + "u\r\np\r\n"},
+         {"--timeout", "10"},
+         "ok",
+         kNop + kReturn + "u\r\np\r\n"},
     };
     for (Case& c : cases) {
         ConsoleRun run = run_console(c.host, c.options);

@@ -1,12 +1,12 @@
 // The descriptor helpers against real pipes, FIFOs and devices, with a signal
 // that interrupts the call while it waits.
 
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <atomic>
 #include <cerrno>
@@ -49,7 +49,7 @@ std::thread interrupt_then(pthread_t thread, Then then) {
         then();
     });
 }
-}  // namespace
+}   // namespace
 
 TEST(WriteAll, EveryByteThroughShortWritesAndInterruptions) {
     InterruptingSignal signal;

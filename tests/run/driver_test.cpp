@@ -10,7 +10,7 @@ class Driver : public ::testing::Test {
 protected:
     RunState state;
 };
-}  // namespace
+}   // namespace
 
 TEST_F(Driver, FullSessionThenEndOfSessionLine) {
     FakeHost host({quick_login()});

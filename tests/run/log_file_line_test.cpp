@@ -1,5 +1,5 @@
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "output/log_stream.h"
 #include "run/log_file_line.h"
@@ -49,7 +49,9 @@ TEST_F(SwitchLog, EmptyValueReturnsToStandardOutputSilently) {
 
 TEST_F(SwitchLog, DirectorySteps) {
     // (value, directory made, file written, messages on the old log then on stdout)
-    struct Case { std::string value, made_dir, file, messages; } cases[] = {
+    struct Case {
+        std::string value, made_dir, file, messages;
+    } cases[] = {
         {"logs\\a.log", "logs", "logs/a.log", ""},
         {"logs\\again.log", "logs", "logs/again.log", ""},   // exists now: used as is
         {"logs2/b.log", "logs2", "logs2/b.log", ""},

@@ -2,18 +2,18 @@
 // driver runs them.
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 
 #include "run/driver.h"
-#include "run/session.h"
 #include "run/run_lines.h"
 #include "run/run_report.h"
+#include "run/session.h"
 
 #include <nlohmann/json.hpp>
 #include "telnet/connection.h"
@@ -27,24 +27,25 @@ protected:
     explicit Session(RunSettings settings = {}) : state(std::move(settings)) {}
     RunState state;
 };
-}  // namespace
+}   // namespace
 
 TEST_F(Session, StateTable) {
     FakeHost a({{}, quick_login(), quick_login()});
     FakeHost b({quick_login()});
-    ScriptRun run = run_lines(state, {
-        "exit",                          // Idle: nothing
-        "LOGIN=u/p",                     // Idle: nothing
-        "ls",                            // Idle: nothing
-        "HOST=" + a.host_text(),         // Connected to a (connection 0)
-        "ls",                            // Connected: skipped
-        "quit",                          // Connected: close, no logout text
-        "HOST=" + a.host_text(),         // connection 1
-        "LOGIN=u/p",
-        "LOGIN=u/p",                     // logged in: log out, reconnect (connection 2), log in
-        "HOST=" + b.host_text(),         // log out, close, connect to b
-        "LOGIN=u/p",
-    });                                  // end of script: log out b
+    ScriptRun run =
+        run_lines(state, {
+                             "exit",                    // Idle: nothing
+                             "LOGIN=u/p",               // Idle: nothing
+                             "ls",                      // Idle: nothing
+                             "HOST=" + a.host_text(),   // Connected to a (connection 0)
+                             "ls",                      // Connected: skipped
+                             "quit",                    // Connected: close, no logout text
+                             "HOST=" + a.host_text(),   // connection 1
+                             "LOGIN=u/p",
+                             "LOGIN=u/p",   // logged in: log out, reconnect (connection 2), log in
+                             "HOST=" + b.host_text(),   // log out, close, connect to b
+                             "LOGIN=u/p",
+                         });   // end of script: log out b
     std::vector<std::string> got_a = a.received();
     EXPECT_EQ(got_a[0], "");
     EXPECT_EQ(got_a[1], kLogin + kLogout);
@@ -85,9 +86,9 @@ TEST_F(Session, LoginWithoutSlashCountsAsAFailureWhereverItStands) {
 }
 
 TEST_F(Session, CommandGoesOutWithLineEnd) {
-    FakeHost host({{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
-                    send("\r\nhost$ "), expect("show version\r\n"), send("v1.0\r\nhost$ "),
-                    half_close()}});
+    FakeHost host(
+        {{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nhost$ "),
+          expect("show version\r\n"), send("v1.0\r\nhost$ "), half_close()}});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "show version"});
     EXPECT_EQ(host.received()[0], kLogin + "show version\r\n" + kLogout);
     EXPECT_EQ(run.output, "\r\nhost$ v1.0\r\nhost$ \n");
@@ -155,7 +156,7 @@ class TimeLimit : public Session {
 protected:
     TimeLimit() : Session(make_run_settings({}, {.step_limit_ms = 300, .silence_ms = 100})) {}
 };
-}  // namespace
+}   // namespace
 
 TEST_F(TimeLimit, ConnectionAttempt) {
     FullListener listener;
@@ -173,7 +174,7 @@ TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
     if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
     int ticks = 0;
     state.session.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
-                             std::chrono::milliseconds(50)};
+                                     std::chrono::milliseconds(50)};
     ScriptRun run = run_lines(state, {"HOST=" + listener.host_text()});
     EXPECT_NE(run.output.find("Time limit of 0.3 s reached connecting to"), std::string::npos);
     EXPECT_GE(ticks, 5);
@@ -184,12 +185,15 @@ TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
 TEST_F(TimeLimit, ConnectionAttemptUnderWayIsNoFailure) {
     FullListener listener;
     if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
-    struct Seen { RunRecord* record; std::vector<int> failures; } seen{&state.record, {}};
+    struct Seen {
+        RunRecord* record;
+        std::vector<int> failures;
+    } seen{&state.record, {}};
     state.session.connection.tick = {[](void* context) {
-                                 Seen& s = *static_cast<Seen*>(context);
-                                 s.failures.push_back(failures_so_far(*s.record));
-                             },
-                             &seen, std::chrono::milliseconds(50)};
+                                         Seen& s = *static_cast<Seen*>(context);
+                                         s.failures.push_back(failures_so_far(*s.record));
+                                     },
+                                     &seen, std::chrono::milliseconds(50)};
     run_lines(state, {"HOST=" + listener.host_text()});
     ASSERT_GE(seen.failures.size(), 3u);
     EXPECT_EQ(seen.failures, std::vector<int>(seen.failures.size(), 0));
@@ -239,7 +243,8 @@ TEST_F(TimeLimit, DrainThatNeverEnds) {
     FakeHost host({trickle(d, 30, 50)});
     auto start = std::chrono::steady_clock::now();
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.output, "\r\nhost$ \n");
     // Without the limit the drain would last as long as the host sends (1.5 s).
     EXPECT_LT(seconds, 1.2);
@@ -260,10 +265,9 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
                      send("\r\nVty password is not set.\r\nlogin: "), half_close()},
                     {pause_ms(1500)}});
     std::string host = hosts.host_text();
-    ScriptRun run = run_lines(state, {"HOST=" + host, "LOGIN=u/Secret-1", "show run",
-                                      "HOST=" + host, "LOGIN=u/p",
-                                      "HOST=127.0.0.1:1",
-                                      "HOST=" + host, "LOGIN=u/p"});
+    ScriptRun run =
+        run_lines(state, {"HOST=" + host, "LOGIN=u/Secret-1", "show run", "HOST=" + host,
+                          "LOGIN=u/p", "HOST=127.0.0.1:1", "HOST=" + host, "LOGIN=u/p"});
     EXPECT_EQ(record_run_end(state.record, std::chrono::milliseconds(1)), 2);
 
     std::string text = read_file(report_path);
@@ -274,7 +278,12 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
         lines.push_back(nlohmann::json::parse(text.substr(at, end - at)));
     }
     ASSERT_EQ(lines.size(), 5u) << text;
-    struct Want { const char* result; int host_line; const char* login; int commands; } want[] = {
+    struct Want {
+        const char* result;
+        int host_line;
+        const char* login;
+        int commands;
+    } want[] = {
         {"ok", 1, "ok", 1},
         {"login refused", 4, "refused", 0},
         {"connect failed", 6, "not tried", 0},
@@ -322,8 +331,8 @@ TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     FakeHost host({quick_login()});
     CapturedStdout out;
-    for (std::string line : {"HOST=" + host.host_text(), std::string("LOGIN=u/p"),
-                             std::string("LOGFILE=/dev/full")}) {
+    for (std::string line :
+         {"HOST=" + host.host_text(), std::string("LOGIN=u/p"), std::string("LOGFILE=/dev/full")}) {
         run_script_line(state, ScriptRead::Line, line);
     }
     // The progress line reads this while the session still runs.
@@ -335,4 +344,4 @@ TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
     EXPECT_EQ(state.record.totals.other_failures, 1);
     EXPECT_EQ(failures_so_far(state.record), 1);
 }
-}  // namespace session_test
+}   // namespace session_test

@@ -5,10 +5,10 @@
 // Every room gets the run's options from the one RunSettings: the step limit
 // reaches the connection attempt, the logout, the login and every command.
 TEST(RunSettings, EachRoomGetsWhatTheCommandLineSays) {
-    RunOptions options = parse_command_line({"--timeout", "30", "--until-prompt",
-                                             "--pager-answer", "space", "--strip-pager",
-                                             "--wake", "2", "--proxy-command", "nc %h %p", "s"})
-                             .options;
+    RunOptions options =
+        parse_command_line({"--timeout", "30", "--until-prompt", "--pager-answer", "space",
+                            "--strip-pager", "--wake", "2", "--proxy-command", "nc %h %p", "s"})
+            .options;
     RunSettings settings = make_run_settings(options);
     EXPECT_EQ(settings.step_limit_ms, 30000);
     EXPECT_EQ(settings.login.step_limit_ms, 30000);
@@ -35,8 +35,8 @@ TEST(RunSettings, EachRoomGetsWhatTheCommandLineSays) {
 
 // Tests shorten the program's own waits; a given --timeout still wins.
 TEST(RunSettings, ShortenedWaitsReachEveryRoom) {
-    RunSettings settings = make_run_settings({}, {.step_limit_ms = 300, .silence_ms = 100,
-                                                  .drain_ms = 50});
+    RunSettings settings =
+        make_run_settings({}, {.step_limit_ms = 300, .silence_ms = 100, .drain_ms = 50});
     EXPECT_EQ(settings.login.step_limit_ms, 300);
     EXPECT_EQ(settings.command.step_limit_ms, 300);
     EXPECT_EQ(settings.login.reply_silence_ms, 100);

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "support/test_files.h"
 #include "telnet/proxy_command.h"
@@ -58,18 +58,23 @@ struct Opened {
 };
 
 Opened open_with(Connection& connection, const ProxyCommand& command, const Deadline& deadline = {},
-                 const ProxyLimits& limits = {}, const std::string& host = "rtr1.example.net:2323") {
+                 const ProxyLimits& limits = {},
+                 const std::string& host = "rtr1.example.net:2323") {
     CapturedStdout out;
     LogStream log;
-    Opened opened{open_proxy_connection(connection, host, 23, command, log, deadline, limits), {},
+    Opened opened{open_proxy_connection(connection, host, 23, command, log, deadline, limits),
+                  {},
                   connection.failure};
     opened.log = out.text();
     return opened;
 }
-}  // namespace
+}   // namespace
 
 TEST(ParseProxyCommand, WordsAndQuotes) {
-    struct Case { std::string text; std::vector<std::string> words; } cases[] = {
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    } cases[] = {
         {"ssh -W %h:%p bastion", {"ssh", "-W", "%h:%p", "bastion"}},
         {"  nc\t-X 5  -x proxy:1080 %h %p ", {"nc", "-X", "5", "-x", "proxy:1080", "%h", "%p"}},
         {"sh -c 'exec nc %h %p'", {"sh", "-c", "exec nc %h %p"}},
@@ -81,7 +86,9 @@ TEST(ParseProxyCommand, WordsAndQuotes) {
 }
 
 TEST(ParseProxyCommand, Refusals) {
-    struct Case { std::string text, problem; } cases[] = {
+    struct Case {
+        std::string text, problem;
+    } cases[] = {
         {"", "names no program"},
         {" \t ", "names no program"},
         {"ssh -W '%h:%p bastion", "leaves a quote (') open"},
@@ -99,14 +106,18 @@ TEST(ParseProxyCommand, Refusals) {
 
 TEST(ProxyCommandWords, FillsInHostAndPort) {
     ProxyCommand command = parsed("ssh -W %h:%p %%h%%p 100%% '%h %p'");
-    EXPECT_EQ(proxy_command_words(command, "10.0.0.1", 2323),
-              (std::vector<std::string>{"ssh", "-W", "10.0.0.1:2323", "%h%p", "100%", "10.0.0.1 2323"}));
+    EXPECT_EQ(
+        proxy_command_words(command, "10.0.0.1", 2323),
+        (std::vector<std::string>{"ssh", "-W", "10.0.0.1:2323", "%h%p", "100%", "10.0.0.1 2323"}));
 }
 
 // The connection gets the host as the HOST line's rules split it, and the
 // command's standard input and output are the connection.
 TEST(OpenProxyConnection, CarriesTheConnection) {
-    struct Case { std::string host, words; std::uint16_t port; } cases[] = {
+    struct Case {
+        std::string host, words;
+        std::uint16_t port;
+    } cases[] = {
         {"rtr1.example.net:2323", "rtr1.example.net 2323", 2323},
         {"rtr1", "rtr1 23", 23},
         {"[fe80::1%lo]:2001", "fe80::1%lo 2001", 2001},
@@ -114,8 +125,8 @@ TEST(OpenProxyConnection, CarriesTheConnection) {
     };
     for (const Case& c : cases) {
         Connection connection;
-        Opened opened = open_with(connection, parsed("sh -c 'echo \"$0 $1\"; exec cat' %h %p"), {}, {},
-                                  c.host);
+        Opened opened =
+            open_with(connection, parsed("sh -c 'echo \"$0 $1\"; exec cat' %h %p"), {}, {}, c.host);
         ASSERT_EQ(opened.result, ConnectResult::Connected) << c.host << ": " << opened.log;
         EXPECT_EQ(connection.address, c.words.substr(0, c.words.find(' '))) << c.host;
         EXPECT_EQ(connection.port, c.port) << c.host;
@@ -129,8 +140,11 @@ TEST(OpenProxyConnection, CarriesTheConnection) {
 }
 
 TEST(OpenProxyConnection, CommandThatCannotStartOrEndsFirst) {
-    struct Case { std::string command, log; } cases[] = {
-        {"no-such-proxy-command %h", "Proxy command no-such-proxy-command: No such file or directory\n"},
+    struct Case {
+        std::string command, log;
+    } cases[] = {
+        {"no-such-proxy-command %h",
+         "Proxy command no-such-proxy-command: No such file or directory\n"},
         {"/dev/null", "Proxy command /dev/null: Permission denied\n"},
         {"sh -c 'exit 255'", "Proxy command exited with status 255\n"},
         {"sh -c 'kill -9 $$'", "Proxy command killed by signal 9\n"},
@@ -150,8 +164,8 @@ TEST(OpenProxyConnection, CommandThatCannotStartOrEndsFirst) {
 TEST(OpenProxyConnection, CommandThatClosesItsOutputIsStopped) {
     TempDir dir;
     Connection connection;
-    Opened opened = open_with(connection, noting_pid(dir, "exec sleep 30 >&- <&-"), {},
-                              {.exit_wait_ms = 100});
+    Opened opened =
+        open_with(connection, noting_pid(dir, "exec sleep 30 >&- <&-"), {}, {.exit_wait_ms = 100});
     EXPECT_EQ(opened.result, ConnectResult::Failed);
     EXPECT_EQ(opened.log, "Proxy command closed the connection\n");
     EXPECT_TRUE(reaped(noted_pid(dir)));
@@ -219,9 +233,10 @@ TEST(ProxyCommandEnded, SaysHowAndReaps) {
 TEST(StopProxyCommand, CommandThatIgnoresTermIsKilled) {
     TempDir dir;
     Connection connection;
-    ASSERT_EQ(open_with(connection, noting_pid(dir, "trap \"\" TERM; echo up; while :; do sleep 1; done"))
-                  .result,
-              ConnectResult::Connected);
+    ASSERT_EQ(
+        open_with(connection, noting_pid(dir, "trap \"\" TERM; echo up; while :; do sleep 1; done"))
+            .result,
+        ConnectResult::Connected);
     pid_t pid = noted_pid(dir);
     close(connection.socket);
     connection.socket = -1;
