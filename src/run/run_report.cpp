@@ -54,12 +54,14 @@ std::string_view login_text(const SessionReport& session) {
         case LoginResult::Closed: return "closed";
         case LoginResult::Failed: return "failed";
         case LoginResult::TimedOut: return "timed out";
+        case LoginResult::NotNeeded: return "not needed";
     }
     return "failed";
 }
 
 bool login_failed(const SessionReport& session) {
-    return session.login.has_value() && *session.login != LoginResult::LoggedIn;
+    return session.login.has_value() && *session.login != LoginResult::LoggedIn &&
+           *session.login != LoginResult::NotNeeded;
 }
 
 std::string_view enable_text(const SessionReport& session) {
@@ -129,6 +131,7 @@ std::string failure_reason(const OtherFailure& failure) {
         case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
         case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
         case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+        case OtherFailureKind::ProxyCommandEnded: return "proxy command " + failure.path;
     }
     return "";
 }
@@ -276,9 +279,11 @@ bool write_report_line(ReportFile& report, std::string_view line, std::string& e
         error = "Unable to write report file " + report.path + ": " + errno_text(written.error);
         // A reader takes a cut line for a broken file; without it the file is
         // a run that did not reach its end. A device has no length to cut, so
-        // a failure here changes nothing.
-        if (written.bytes > 0) {
-            (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
+        // a failure here changes nothing. (An if, not a cast to void: the
+        // fortified ftruncate of Debian's hardening flags warns on an unused
+        // result whatever the cast.)
+        if (written.bytes > 0 &&
+            ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size)) != 0) {
         }
         return false;
     }
