@@ -3,9 +3,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/log_stream.h"
+#include "device/answers.h"
 #include "device/command_end.h"
+#include "device/error_texts.h"
 #include "telnet/connection.h"
 #include "device/pager.h"
 
@@ -21,6 +24,10 @@ struct CommandSettings {
     std::string_view prompt_name;    ///< its name part (see prompt_name)
     int confirm_quiet_ms = kConfirmQuietMs;
     int lost_prompt_ms = kLostPromptMs;
+    /// Looked for in the first lines of the output (error_texts.h); empty: none.
+    std::vector<ErrorText> error_texts;
+    /// The device's questions and their replies (answers.h); empty: none.
+    std::vector<AnswerRule> answers;
 };
 
 enum class CommandResult {
@@ -36,6 +43,9 @@ enum class CommandResult {
 struct CommandEnding {
     CommandEnd end = CommandEnd::Silence;
     std::string prompt;   ///< visible; empty: as it was
+    std::string device_error;     ///< the error text found in the first lines; empty: none
+    int answers = 0;              ///< questions answered
+    bool pager_given_up = false;  ///< the pager repeated itself and was left alone
 };
 
 /// Sends `command` (CR LF included) and writes everything the host sends
