@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/check.h"
+#include "script/check_rules.h"
 #include "run/help.h"
 #include "run/options.h"
 #include "run/log_file_line.h"
@@ -72,6 +73,8 @@ int run_script(int argc, char** argv) {
         case CommandLine::Run: break;
     }
     const RunOptions& options = command_line.options;
+    std::vector<ErrorText> error_texts =
+        error_texts_in_force(options.built_in_error_texts, options.error_texts);
     std::string name = complete_script_name(options.script);
     ScriptReader script;
     if (!open_script(script, name)) {
@@ -80,6 +83,7 @@ int run_script(int argc, char** argv) {
     }
     if (options.check_only) {
         int status = check_script(script, name, standard_output);
+        log_write(standard_output, describe_command_rules(name, error_texts, options.answers));
         close_script(script);
         return status;
     }
@@ -95,6 +99,7 @@ int run_script(int argc, char** argv) {
             return 1;
         }
         state.settings.kept_files.push_back(regular_file_identity(state.record.file.fd));
+        state.record.command_lines = options.report_commands;
     }
     state.progress.writer = make_progress_writer(options.progress);
     if (state.progress.writer.active) {
@@ -110,6 +115,8 @@ int run_script(int argc, char** argv) {
     state.settings.until_prompt = options.until_prompt;
     state.settings.pager_answer = options.pager_answer;
     state.settings.strip_pager = options.strip_pager;
+    state.settings.error_texts = std::move(error_texts);
+    state.settings.answers = options.answers;
     net_startup();
     std::string line;
     for (;;) {

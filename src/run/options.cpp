@@ -2,7 +2,10 @@
 
 #include "run/options.h"
 
+#include "run/answer_file.h"
+
 #include <charconv>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -53,7 +56,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             value = arg.substr(equals + 1);
             has_value = true;
         }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer";
+        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
+                           name == "--error-text" || name == "--answer" || name == "--answer-file";
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -90,11 +94,37 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
                 refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
                        "\"");
             }
+        } else if (name == "--report-commands") {
+            options.report_commands = true;
+        } else if (name == "--no-error-texts") {
+            options.built_in_error_texts = false;
+        } else if (name == "--error-text") {
+            ErrorText error;
+            std::string why;
+            if (parse_error_text(value, error, why)) {
+                options.error_texts.push_back(std::move(error));
+            } else {
+                refuse(why);
+            }
+        } else if (name == "--answer") {
+            AnswerRule rule;
+            std::string why;
+            if (parse_answer_rule(value, rule, why)) {
+                options.answers.push_back(std::move(rule));
+            } else {
+                refuse("--answer: " + why);
+            }
+        } else if (name == "--answer-file") {
+            std::string why;
+            if (!read_answer_file(std::string(value), options.answers, why)) refuse(why);
         } else if (name == "--help" || name == "--version") {
             if (problem.empty()) return parsed;   // only alone
         } else {
             refuse("unknown option \"" + std::string(arg) + "\"");
         }
+    }
+    if (options.report_commands && options.report_path.empty()) {
+        refuse("--report-commands needs --report FILE");
     }
     if (!problem.empty()) {
         parsed.action = CommandLine::Refused;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "device/answers.h"
+#include "device/error_texts.h"
 #include "device/pager.h"
 
 struct RunOptions {
@@ -12,9 +14,13 @@ struct RunOptions {
     int timeout_s = 0;           ///< --timeout SECONDS; 0: no limit
     bool strict = false;         ///< --strict
     std::string report_path;     ///< --report FILE; empty: none
+    bool report_commands = false;   ///< --report-commands: a report line per command
     bool progress = true;        ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;    ///< --strip-pager
+    bool built_in_error_texts = true;     ///< off with --no-error-texts
+    std::vector<ErrorText> error_texts;   ///< --error-text, in the order given
+    std::vector<AnswerRule> answers;      ///< --answer and --answer-file, in the order given
     std::string script;          ///< as given, before ".scr" is added
 };
 

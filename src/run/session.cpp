@@ -192,11 +192,20 @@ void handle_command_line(SessionState& state, std::string_view line) {
     limits.until_prompt = state.settings.until_prompt;
     limits.exact_prompt = state.prompt_exact;
     limits.prompt_name = state.prompt_name;
-    CommandEnding ending;
+    limits.error_texts = state.settings.error_texts;
+    limits.answers = state.settings.answers;
+    CommandReport report;
+    report.script_line = state.line_number;
+    std::uint64_t bytes_before = state.connection.bytes_received;
+    auto started = std::chrono::steady_clock::now();
     CommandResult result =
-        run_remote_command(state.connection, command, state.log, limits, &ending);
-    if (!ending.prompt.empty()) learn_prompt(state, ending.prompt);
-    record_command(state.record, state.line_number, result);
+        run_remote_command(state.connection, command, state.log, limits, &report.ending);
+    if (!report.ending.prompt.empty()) learn_prompt(state, report.ending.prompt);
+    report.result = result;
+    report.bytes_received = state.connection.bytes_received - bytes_before;
+    report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    record_command(state.record, std::move(report));
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.
     if (result == CommandResult::Done || result == CommandResult::HostGone) return;

@@ -27,6 +27,8 @@ struct SessionSettings {
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
     bool strip_pager = false;
     bool until_prompt = false;   ///< output ends at the host's prompt
+    std::vector<ErrorText> error_texts;   ///< device errors looked for; empty: none
+    std::vector<AnswerRule> answers;      ///< the device's questions and their replies
     /// The script and the report: a LOGFILE line that names one is refused.
     std::vector<FileIdentity> kept_files;
 };

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "output/log_stream.h"
+#include "run/command_report.h"
 #include "run/run_report.h"
 #include "device/command.h"
 #include "telnet/connection.h"
@@ -16,6 +17,7 @@
 
 struct RunRecord {
     ReportFile file;                 ///< fd -1: no report (or it failed and said so)
+    bool command_lines = false;      ///< a report line per command (--report-commands)
     RunTotals totals;
     SessionReport session;           ///< the session under way
     bool session_open = false;
@@ -30,7 +32,10 @@ void record_connection(RunRecord& record, const Connection& connection, ConnectR
 /// `host_words`: the end of what the host said, for a refused or failed login.
 void record_login(RunRecord& record, LoginResult result, std::string_view host_words,
                   std::string_view prompt);
-void record_command(RunRecord& record, int script_line, CommandResult result);
+/// A command ended: counted into the session (a failure, a device error
+/// included, among its failed commands) and, with --report, written as a
+/// line of its own when `command_lines` is set. The record fills in the host and the command's number.
+void record_command(RunRecord& record, CommandReport command);
 void record_log_file(RunRecord& record, std::string_view path);
 
 /// A failure beside the session's own steps (a skipped line, a log file,
