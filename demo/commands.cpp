@@ -20,6 +20,7 @@ const std::vector<CommandForm>& command_forms() {
         {{"show", "logging"}, CommandId::ShowLogging},
         {{"show", "clock"}, CommandId::ShowClock},
         {{"terminal", "length", kNumber}, CommandId::TerminalLength},
+        {{"copy", "running-config", "startup-config"}, CommandId::CopyRunningConfig},
         {{"exit"}, CommandId::Logout},
         {{"logout"}, CommandId::Logout},
         {{"quit"}, CommandId::Logout},

@@ -13,6 +13,7 @@ enum class CommandId {
     ShowLogging,
     ShowClock,
     TerminalLength,
+    CopyRunningConfig,   ///< to startup-config, after a question
     Logout,
     Invalid,      ///< a word fits nothing: `column` is where it starts
     Ambiguous,    ///< a word fits several commands

@@ -82,6 +82,17 @@ Outcome reply(Session& session, std::string_view text) {
     return send_text(session.connection, text) ? Outcome::Continue : Outcome::Gone;
 }
 
+/// Asks for the file name first, as the device does; Return takes the one offered.
+Outcome save_config(Session& session) {
+    if (!send_text(session.connection, "Destination filename [startup-config]? ")) return Outcome::Gone;
+    LineRead answer = read_line(session.connection, true);
+    if (answer.status != Input::Ok) return Outcome::Gone;
+    if (!answer.text.empty() && answer.text != "startup-config") {
+        return reply(session, "%Error opening " + answer.text + " (Permission denied)\r\n\r\n");
+    }
+    return reply(session, "Building configuration...\r\n[OK]\r\n");
+}
+
 Outcome run_command(Session& session, std::string_view line) {
     ParsedCommand command = parse_command(line);
     switch (command.id) {
@@ -93,6 +104,7 @@ Outcome run_command(Session& session, std::string_view line) {
         case CommandId::TerminalLength:
             session.terminal_length = std::stoi(command.number);
             return Outcome::Continue;
+        case CommandId::CopyRunningConfig: return save_config(session);
         case CommandId::Logout: return Outcome::Logout;
         case CommandId::Invalid:
             return reply(session,
