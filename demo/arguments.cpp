@@ -13,11 +13,14 @@ std::string usage_text() {
            "                        [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
-           "loopback address (default " + std::string(kDefaultListenAddress) +
+           "loopback address (default " +
+           std::string(kDefaultListenAddress) +
            "; port 0 picks a free one). It prints one\n"
            "line once it accepts connections. SIGTERM or SIGINT stops it.\n"
            "  --pager-style more   long reports stop at \" --More-- \" (the default)\n"
-           "  --pager-style space  they stop at \"" + std::string(kSpacePrompt) + "\";\n"
+           "  --pager-style space  they stop at \"" +
+           std::string(kSpacePrompt) +
+           "\";\n"
            "                       space shows the next page, Return one more line\n"
            "  --press-any-key      \"Press any key to continue\" before the login\n"
            "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n"
@@ -25,8 +28,7 @@ std::string usage_text() {
            "                       vty lines, instead of one after another\n";
 }
 
-ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
-                                std::string& error) {
+ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings, std::string& error) {
     settings = DemoSettings{std::string(kDefaultListenAddress), {}, {}};
     bool have_user = false;
     bool have_password = false;

@@ -36,8 +36,8 @@ bool same_text(std::string_view a, std::string_view b) {
     // Every character is looked at, so the time taken tells nothing.
     unsigned difference = a.size() == b.size() ? 0 : 1;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i]) ^
-                      static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+        difference |=
+            static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
     }
     return difference == 0;
 }
@@ -63,8 +63,7 @@ bool log_in(Session& session, const Credentials& credentials) {
 }
 
 std::string error_marker(std::size_t column, std::string_view message) {
-    return std::string(prompt().size() + column, ' ') + "^\r\n" + std::string(message) +
-           "\r\n\r\n";
+    return std::string(prompt().size() + column, ' ') + "^\r\n" + std::string(message) + "\r\n\r\n";
 }
 
 enum class Outcome { Continue, Logout, Gone };
@@ -72,8 +71,7 @@ enum class Outcome { Continue, Logout, Gone };
 /// A report, then the blank line the device leaves before its prompt.
 Outcome report(Session& session, std::string text) {
     text += "\n";
-    return show_paged(session.connection, text, session.terminal_length, session.pager) ==
-                   Input::Ok
+    return show_paged(session.connection, text, session.terminal_length, session.pager) == Input::Ok
                ? Outcome::Continue
                : Outcome::Gone;
 }
@@ -84,7 +82,8 @@ Outcome reply(Session& session, std::string_view text) {
 
 /// Asks for the file name first, as the device does; Return takes the one offered.
 Outcome save_config(Session& session) {
-    if (!send_text(session.connection, "Destination filename [startup-config]? ")) return Outcome::Gone;
+    if (!send_text(session.connection, "Destination filename [startup-config]? "))
+        return Outcome::Gone;
     LineRead answer = read_line(session.connection, true);
     if (answer.status != Input::Ok) return Outcome::Gone;
     if (!answer.text.empty() && answer.text != "startup-config") {
@@ -124,7 +123,7 @@ bool wait_for_any_key(Connection& connection) {
     connection.next_key = connection.keys.size();
     return send_text(connection, "\r\n");
 }
-}  // namespace
+}   // namespace
 
 void serve_session(int fd, const Credentials& credentials, const DeviceManner& manner) {
     Session session;

@@ -33,11 +33,15 @@ std::string config_line(int number) {
     char line[96];
     int n;
     switch (number % 4) {
-        case 0: n = std::snprintf(line, sizeof line, "interface Ethernet%d/%d\r\n",
-                                  number / 400, number / 4 % 100); break;
+        case 0:
+            n = std::snprintf(line, sizeof line, "interface Ethernet%d/%d\r\n", number / 400,
+                              number / 4 % 100);
+            break;
         case 1: n = std::snprintf(line, sizeof line, " description link %d\r\n", number); break;
-        case 2: n = std::snprintf(line, sizeof line, " ip address 10.%d.%d.1 255.255.255.0\r\n",
-                                  number / 1000, number / 4 % 250); break;
+        case 2:
+            n = std::snprintf(line, sizeof line, " ip address 10.%d.%d.1 255.255.255.0\r\n",
+                              number / 1000, number / 4 % 250);
+            break;
         default: n = std::snprintf(line, sizeof line, "!\r\n"); break;
     }
     return std::string(line, static_cast<std::size_t>(n));
@@ -59,11 +63,20 @@ std::vector<std::string> config_pages(int lines, int page_lines) {
 }   // namespace
 
 std::vector<DeviceCommand> device_commands(int config_lines, int page_lines) {
-    struct Plain { const char* command; int lines; };
+    struct Plain {
+        const char* command;
+        int lines;
+    };
     const Plain plain[] = {
-        {"show version", 8},      {"show clock", 1},  {"show ip interface brief", 20},
-        {nullptr, 0},             {"show ip route", 30}, {"show users", 3},
-        {"show arp", 15},         {"show inventory", 6}, {"show logging", 40},
+        {"show version", 8},
+        {"show clock", 1},
+        {"show ip interface brief", 20},
+        {nullptr, 0},
+        {"show ip route", 30},
+        {"show users", 3},
+        {"show arp", 15},
+        {"show inventory", 6},
+        {"show logging", 40},
         {"show processes cpu", 25},
     };
     std::vector<DeviceCommand> commands;
@@ -73,8 +86,8 @@ std::vector<DeviceCommand> device_commands(int config_lines, int page_lines) {
             continue;
         }
         std::string echo = std::string(p.command) + "\r\n";
-        commands.push_back({p.command, {echo + show_lines(p.command, p.lines) +
-                                        std::string(kDevicePrompt)}});
+        commands.push_back(
+            {p.command, {echo + show_lines(p.command, p.lines) + std::string(kDevicePrompt)}});
     }
     return commands;
 }

@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "bench_host.h"
-#include "support/child_process.h"
 #include "device_host.h"
+#include "support/child_process.h"
 
 namespace {
 constexpr int kTimeLimitS = 150;   // the default mode waits about 55 s
@@ -42,9 +42,9 @@ ModeRun run_mode(const char* label, const std::vector<std::string>& options,
         return run;
     }
     std::string base = work_dir + "/ten-commands";
-    std::string script = "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" +
-                         std::to_string(device.port()) + "\nLOGIN=" + std::string(kBenchUser) +
-                         "/" + std::string(kBenchPassword) + "\n";
+    std::string script =
+        "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" + std::to_string(device.port()) +
+        "\nLOGIN=" + std::string(kBenchUser) + "/" + std::string(kBenchPassword) + "\n";
     for (const DeviceCommand& c : commands) script += c.command + "\n";
     script += "exit\n";
     std::ofstream(base + ".scr", std::ios::binary) << script;
@@ -55,8 +55,7 @@ ModeRun run_mode(const char* label, const std::vector<std::string>& options,
     run.program = run_child({argv, work_dir, kTimeLimitS});
     const std::string& out = run.program.output;
     bool finished = run.program.problem.empty() && !run.program.timed_out;
-    run.usage_error = finished && run.program.status != 0 &&
-                      out.find("Usage") != std::string::npos;
+    run.usage_error = finished && run.program.status != 0 && out.find("Usage") != std::string::npos;
     DeviceReport report = device.finish(!run.usage_error);
     // The log opens with a line end, the login adds one and the prompt, the
     // end of the script a line feed.
@@ -118,9 +117,10 @@ bool compare_error_texts(const std::string& program, const std::string& work_dir
 
 int run_ten_commands(const std::string& program, const std::string& work_dir) {
     std::vector<DeviceCommand> commands = device_commands();
-    std::printf("ten commands: one login, ten commands, one of them a %zu-page configuration\n"
-                "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
-                commands[3].pages.size(), std::string(kDevicePager).c_str());
+    std::printf(
+        "ten commands: one login, ten commands, one of them a %zu-page configuration\n"
+        "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
+        commands[3].pages.size(), std::string(kDevicePager).c_str());
     std::fprintf(stderr, "ten commands: --until-prompt\n");
     ModeRun until_prompt =
         run_mode("--until-prompt", {"--until-prompt"}, program, work_dir, commands);
@@ -139,12 +139,14 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
         }
     }
     if (until_prompt.usage_error) {
-        std::printf("\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
-                    "--until-prompt yet\n", kUntilPromptGoalS);
+        std::printf(
+            "\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
+            "--until-prompt yet\n",
+            kUntilPromptGoalS);
     } else if (until_prompt.problem.empty()) {
         double wall_s = until_prompt.program.wall_seconds;
-        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS,
-                    wall_s, wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
+        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
+                    wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
         std::fprintf(stderr, "ten commands: device error texts on and off\n");
         all_ok = compare_error_texts(program, work_dir, commands) && all_ok;
     }

@@ -33,7 +33,7 @@ bool unescaped(std::string_view written, std::string& typed) {
     }
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool parse_answer_rule(std::string_view text, AnswerRule& rule, std::string& problem) {
     std::size_t equals = text.find('=');

@@ -25,8 +25,7 @@ inline constexpr int kMaxAnswersPerRule = 3;
 /// both ends cut; the reply the text after it, where \r stands for Return,
 /// \n for a line feed, \t for a tab and \\ for a backslash. False with a
 /// reason (that never holds the reply) when the rule is wrong.
-[[nodiscard]] bool parse_answer_rule(std::string_view text, AnswerRule& rule,
-                                     std::string& problem);
+[[nodiscard]] bool parse_answer_rule(std::string_view text, AnswerRule& rule, std::string& problem);
 
 /// A reply in the telnet form: a CR not followed by LF goes out as CR NUL,
 /// byte 255 doubled.

@@ -45,7 +45,7 @@ void end_line(ErrorScan& scan, std::span<const ErrorText> texts) {
     look_at_line(scan, texts);
     scan.line.clear();
 }
-}  // namespace
+}   // namespace
 
 std::vector<ErrorText> built_in_error_texts() {
     constexpr std::string_view kCisco = "IOS, NX-OS";

@@ -39,13 +39,13 @@ inline constexpr int kErrorScanLines = 6;
 inline constexpr std::size_t kErrorLineKept = 512;
 
 struct ErrorScan {
-    std::string echo_tail;    ///< the command's last visible characters; empty: no echo
+    std::string echo_tail;   ///< the command's last visible characters; empty: no echo
     bool echo_passed = false;
     VisibleScan scan;
-    std::string line;         ///< visible characters of the line so far, up to kErrorLineKept
-    int lines = 0;            ///< lines with text looked at, the echo's aside
-    bool done = false;        ///< found, or past the first lines
-    int found = -1;           ///< the index of the text found in the table; -1: none
+    std::string line;    ///< visible characters of the line so far, up to kErrorLineKept
+    int lines = 0;       ///< lines with text looked at, the echo's aside
+    bool done = false;   ///< found, or past the first lines
+    int found = -1;      ///< the index of the text found in the table; -1: none
 };
 
 /// `command` as sent, its line end included or not.

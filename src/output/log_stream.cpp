@@ -2,34 +2,15 @@
 
 #include "output/log_stream.h"
 
-#include <cerrno>
+#include <unistd.h>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+
+#include "output/descriptor.h"
 
 namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
-
-struct Written {
-    std::size_t bytes = 0;
-    int error = 0;   ///< errno of the write that failed; 0 when all went
-};
-
-/// Writes as much as it can.
-Written write_fully(int fd, std::string_view text) {
-    Written written;
-    while (written.bytes < text.size()) {
-        ssize_t n = write(fd, text.data() + written.bytes, text.size() - written.bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written.error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        written.bytes += static_cast<std::size_t>(n);
-    }
-    return written;
-}
 
 void note_last_byte(bool& mid_line, std::string_view written) {
     if (!written.empty()) mid_line = written.back() != '\n';
@@ -41,7 +22,7 @@ void tell_failure(LogStream& log, SinkFailure failure, std::string_view path) {
 
 void write_standard_output(LogStream& log, std::string_view text) {
     if (log.before_standard_output) log.before_standard_output(log.hook_context, text);
-    Written written = write_fully(kStandardOutput, text);
+    Written written = write_all(kStandardOutput, text);
     note_last_byte(log.standard_output_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     tell_failure(log, SinkFailure::StandardOutputNotWritten, {});
@@ -50,9 +31,9 @@ void write_standard_output(LogStream& log, std::string_view text) {
     std::string message = "ostrel: unable to write standard output: ";
     message += std::strerror(written.error);
     message += '\n';
-    (void)write_fully(kStandardError, message);   // nowhere left to tell that this failed
+    (void)write_all(kStandardError, message);   // nowhere left to tell that this failed
 }
-}  // namespace
+}   // namespace
 
 bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
@@ -69,7 +50,7 @@ void log_write(LogStream& log, std::string_view text) {
     if (log.file_is_terminal && log.before_standard_output) {
         log.before_standard_output(log.hook_context, text);
     }
-    Written written = write_fully(log.fd, text);
+    Written written = write_all(log.fd, text);
     note_last_byte(log.file_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     // The file cannot take more (disk full, I/O error): say so once and keep

@@ -8,7 +8,7 @@
 
 /// A write that did not go through.
 enum class SinkFailure {
-    LogFileNotWritten,          ///< the file is closed; output goes on on standard output
+    LogFileNotWritten,   ///< the file is closed; output goes on on standard output
     StandardOutputNotWritten,
 };
 
@@ -16,9 +16,9 @@ enum class SinkFailure {
 /// straight to the file descriptor, so nothing waits in a buffer when the run
 /// is killed.
 struct LogStream {
-    int fd = 1;         ///< 1 is standard output
-    std::string path;   ///< the path as the script wrote it, for messages
-    bool file_is_terminal = false;  ///< a log "file" that is a terminal (/dev/tty ...)
+    int fd = 1;                      ///< 1 is standard output
+    std::string path;                ///< the path as the script wrote it, for messages
+    bool file_is_terminal = false;   ///< a log "file" that is a terminal (/dev/tty ...)
     /// Standard output refused a write; said once on standard error.
     bool standard_output_failed = false;
     /// The last byte written to the log file, or to standard output, was not

@@ -14,7 +14,7 @@ std::string_view trimmed_line(std::string_view line) {
     while (!line.empty() && blank(line.back())) line.remove_suffix(1);
     return line;
 }
-}  // namespace
+}   // namespace
 
 bool read_answer_file(const std::string& path, std::vector<AnswerRule>& rules,
                       std::string& problem) {

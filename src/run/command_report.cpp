@@ -7,7 +7,7 @@
 namespace {
 // ordered: fields stay in the order written, "type" first.
 using json = nlohmann::ordered_json;
-}  // namespace
+}   // namespace
 
 std::string command_failure_reason(CommandResult result, std::string_view device_error) {
     switch (result) {

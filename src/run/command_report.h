@@ -14,7 +14,7 @@ struct CommandReport {
     std::string_view host;   ///< the session's HOST value as the script wrote it
     int host_line = 0;
     int script_line = 0;
-    int number = 0;          ///< 1 for the session's first command
+    int number = 0;   ///< 1 for the session's first command
     CommandResult result = CommandResult::Done;
     CommandEnding ending;
     std::uint64_t bytes_received = 0;   ///< from the send to the end, telnet bytes included

@@ -2,12 +2,9 @@
 
 #include "run/options.h"
 
-#include "run/answer_file.h"
-
 #include <charconv>
-#include <string>
-#include <optional>
-#include <string_view>
+
+#include "run/answer_file.h"
 
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
@@ -21,7 +18,146 @@ bool parse_seconds(std::string_view text, int& seconds) {
     seconds = value;
     return true;
 }
-}  // namespace
+
+bool set_timeout(RunOptions& options, std::string_view value, std::string& problem) {
+    if (parse_seconds(value, options.timeout_s)) return true;
+    problem = "--timeout takes a whole number of seconds from " +
+              std::to_string(kMinTimeoutSeconds) + " to " + std::to_string(kMaxTimeoutSeconds) +
+              ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_report(RunOptions& options, std::string_view value, std::string& problem) {
+    options.report_path = value;
+    if (!value.empty()) return true;
+    problem = "--report needs a file name";
+    return false;
+}
+
+bool set_pager_answer(RunOptions& options, std::string_view value, std::string& problem) {
+    if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
+        options.pager_answer = *mode;
+        return true;
+    }
+    problem = "--pager-answer takes \"return\" or \"space\": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool add_error_text(RunOptions& options, std::string_view value, std::string& problem) {
+    ErrorText error;
+    if (!parse_error_text(value, error, problem)) return false;
+    options.error_texts.push_back(std::move(error));
+    return true;
+}
+
+bool add_answer(RunOptions& options, std::string_view value, std::string& problem) {
+    AnswerRule rule;
+    std::string why;
+    if (!parse_answer_rule(value, rule, why)) {
+        problem = "--answer: " + why;
+        return false;
+    }
+    options.answers.push_back(std::move(rule));
+    return true;
+}
+
+bool add_answer_file(RunOptions& options, std::string_view value, std::string& problem) {
+    return read_answer_file(std::string(value), options.answers, problem);
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--check", "", "show how each line will be taken; connects to nothing",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.check_only = true;
+         return true;
+     }},
+    {"--until-prompt", "",
+     "end a command's output when the host shows its prompt\n"
+     "again (and the login reply at a prompt-like line), not\n"
+     "after 5 s of silence; the silence still ends the rest",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.until_prompt = true;
+         return true;
+     }},
+    {"--timeout", "SECONDS",
+     "no connection attempt, login wait, command or logout\n"
+     "drain lasts longer (10 to 604800); the step fails,\n"
+     "a command cut short is interrupted (IAC IP, Ctrl-C)",
+     set_timeout},
+    {"--strict", "", "exit status 2 when anything failed on the way",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.strict = true;
+         return true;
+     }},
+    {"--report", "FILE", "a JSON line per host session, then the totals", set_report},
+    {"--report-commands", "", "with --report: a JSON line per command as well",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.report_commands = true;
+         return true;
+     }},
+    {"--no-progress", "", "no progress line on a terminal's standard error",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.progress = false;
+         return true;
+     }},
+    {"--pager-answer", "return|space",
+     "return (the default): each pager prompt's own answer;\n"
+     "space: one space for every pager prompt",
+     set_pager_answer},
+    {"--strip-pager", "", "leave answered pager prompts and their erase out of the log",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.strip_pager = true;
+         return true;
+     }},
+    {"--error-text", "TEXT",
+     "a device error text of your own, looked for anywhere in\n"
+     "the first lines of each command's output (repeatable);\n"
+     "a command that shows one counts as failed",
+     add_error_text},
+    {"--no-error-texts", "", "no built-in device error texts (\"% Invalid input\", ...)",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.built_in_error_texts = false;
+         return true;
+     }},
+    {"--answer", "QUESTION=REPLY",
+     "when a command's output ends in a line holding\n"
+     "QUESTION, send REPLY (\\r is Return), each rule at most\n"
+     "3 times a command (repeatable); replies are never logged",
+     add_answer},
+    {"--answer-file", "FILE", "answer rules from FILE, one QUESTION=REPLY a line", add_answer_file},
+    {"--help", "", "show this text", nullptr},
+    {"--version", "", "show the version", nullptr},
+};
+
+/// An argument that starts with "-", its value apart when it is written
+/// "--name=value".
+struct OptionArgument {
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
+};
+
+OptionArgument split_option(std::string_view arg) {
+    std::size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == arg.npos) return {arg, {}, false};
+    return {arg.substr(0, equals), arg.substr(equals + 1), true};
+}
+
+const OptionSpec* option_named(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+}   // namespace
+
+std::span<const OptionSpec> option_table() { return kOptions; }
+
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name) {
+    if (name == "return") return PagerAnswerMode::Return;
+    if (name == "space") return PagerAnswerMode::Space;
+    return std::nullopt;
+}
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     ParsedCommandLine parsed;
@@ -33,7 +169,6 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         parsed.action = CommandLine::Version;
         return parsed;
     }
-    RunOptions& options = parsed.options;
     // The first refusal is kept; the rest is read on only to tell whether a
     // script was named.
     std::string problem;
@@ -48,16 +183,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') break;
-        std::string_view name = arg;
-        std::string_view value;
-        bool has_value = false;
-        if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            has_value = true;
-        }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
-                           name == "--error-text" || name == "--answer" || name == "--answer-file";
+        auto [name, value, has_value] = split_option(arg);
+        const OptionSpec* spec = option_named(name);
+        bool takes_value = spec && !spec->value.empty();
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -68,62 +196,15 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             refuse(std::string(name) + " takes no value");
             continue;
         }
-        if (name == "--check") {
-            options.check_only = true;
-        } else if (name == "--until-prompt") {
-            options.until_prompt = true;
-        } else if (name == "--strict") {
-            options.strict = true;
-        } else if (name == "--no-progress") {
-            options.progress = false;
-        } else if (name == "--strip-pager") {
-            options.strip_pager = true;
-        } else if (name == "--timeout") {
-            if (!parse_seconds(value, options.timeout_s)) {
-                refuse("--timeout takes a whole number of seconds from " +
-                       std::to_string(kMinTimeoutSeconds) + " to " +
-                       std::to_string(kMaxTimeoutSeconds) + ": \"" + std::string(value) + "\"");
-            }
-        } else if (name == "--report") {
-            if (value.empty()) refuse("--report needs a file name");
-            options.report_path = value;
-        } else if (name == "--pager-answer") {
-            if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
-                options.pager_answer = *mode;
-            } else {
-                refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
-                       "\"");
-            }
-        } else if (name == "--report-commands") {
-            options.report_commands = true;
-        } else if (name == "--no-error-texts") {
-            options.built_in_error_texts = false;
-        } else if (name == "--error-text") {
-            ErrorText error;
-            std::string why;
-            if (parse_error_text(value, error, why)) {
-                options.error_texts.push_back(std::move(error));
-            } else {
-                refuse(why);
-            }
-        } else if (name == "--answer") {
-            AnswerRule rule;
-            std::string why;
-            if (parse_answer_rule(value, rule, why)) {
-                options.answers.push_back(std::move(rule));
-            } else {
-                refuse("--answer: " + why);
-            }
-        } else if (name == "--answer-file") {
-            std::string why;
-            if (!read_answer_file(std::string(value), options.answers, why)) refuse(why);
-        } else if (name == "--help" || name == "--version") {
-            if (problem.empty()) return parsed;   // only alone
-        } else {
+        if (!spec) {
             refuse("unknown option \"" + std::string(arg) + "\"");
+        } else if (!spec->apply) {
+            if (problem.empty()) return parsed;   // --help or --version: only alone
+        } else if (std::string why; !spec->apply(parsed.options, value, why)) {
+            refuse(std::move(why));
         }
     }
-    if (options.report_commands && options.report_path.empty()) {
+    if (parsed.options.report_commands && parsed.options.report_path.empty()) {
         refuse("--report-commands needs --report FILE");
     }
     if (!problem.empty()) {
@@ -133,7 +214,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return parsed;
     }
     if (args.size() - i != 1) return parsed;   // no script, or more than one
-    options.script = args[i];
+    parsed.options.script = args[i];
     parsed.action = CommandLine::Run;
     return parsed;
 }

@@ -7,17 +7,6 @@
 namespace {
 bool active(const RunRecord& record) { return record.session_open; }
 
-LoginOutcome login_outcome(LoginResult result) {
-    switch (result) {
-        case LoginResult::LoggedIn: return LoginOutcome::Ok;
-        case LoginResult::Refused: return LoginOutcome::Refused;
-        case LoginResult::Closed: return LoginOutcome::Closed;
-        case LoginResult::Failed: return LoginOutcome::Failed;
-        case LoginResult::TimedOut: return LoginOutcome::TimedOut;
-    }
-    return LoginOutcome::Failed;
-}
-
 /// Says `error` on standard output and gives the report up.
 void give_up(RunRecord& record, const std::string& error) {
     log_format(record.messages, "%s\n", {error});
@@ -25,7 +14,7 @@ void give_up(RunRecord& record, const std::string& error) {
     std::string ignored;
     (void)close_report(record.file, ignored);   // the first failure is the one worth telling
 }
-}  // namespace
+}   // namespace
 
 void record_session_start(RunRecord& record, std::string_view host, int host_line,
                           const LogStream& log) {
@@ -44,9 +33,7 @@ void record_connection(RunRecord& record, const Connection& connection, ConnectR
     SessionReport& session = record.session;
     session.address = connection.address;
     session.port = connection.port;
-    session.connect = result == ConnectResult::Connected ? ConnectOutcome::Connected
-                      : result == ConnectResult::TimedOut ? ConnectOutcome::TimedOut
-                                                          : ConnectOutcome::Failed;
+    session.connect = result;
     session.connect_error = connection.failure;
 }
 
@@ -54,7 +41,7 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
                   std::string_view prompt) {
     if (!active(record)) return;
     SessionReport& session = record.session;
-    session.login = login_outcome(result);
+    session.login = result;
     session.login_last_line.clear();
     if (result == LoginResult::Refused || result == LoginResult::Closed ||
         result == LoginResult::Failed) {
@@ -76,7 +63,8 @@ void record_command(RunRecord& record, CommandReport command) {
     }
     if (record.file.fd < 0 || !record.command_lines) return;
     std::string error;
-    if (!write_report_line(record.file, command_report_line(command), error)) give_up(record, error);
+    if (!write_report_line(record.file, command_report_line(command), error))
+        give_up(record, error);
 }
 
 void record_log_file(RunRecord& record, std::string_view path) {
@@ -111,15 +99,11 @@ void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
 }
 
 int failures_so_far(const RunRecord& record) {
-    const RunTotals& totals = record.totals;
-    int failures = totals.connect_failures + totals.login_failures + totals.command_failures +
-                   totals.other_failures + totals.report_failures;
-    if (!record.session_open) return failures;
-    const SessionReport& session = record.session;
-    bool login_failed = session.login != LoginOutcome::Ok && session.login != LoginOutcome::NotTried;
-    return failures + (session.connect != ConnectOutcome::Connected ? 1 : 0) +
-           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size()) +
-           static_cast<int>(session.failures.size());
+    if (!record.session_open) return failure_total(record.totals);
+    // The open session counted as its end will count it.
+    RunTotals counted = record.totals;
+    count_failures(counted, record.session);
+    return failure_total(counted);
 }
 
 int record_run_end(RunRecord& record, std::chrono::milliseconds duration) {

@@ -8,21 +8,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/command.h"
+#include "device/login.h"
 #include "output/log_stream.h"
 #include "run/command_report.h"
 #include "run/run_report.h"
-#include "device/command.h"
 #include "telnet/connection.h"
-#include "device/login.h"
 
 struct RunRecord {
-    ReportFile file;                 ///< fd -1: no report (or it failed and said so)
-    bool command_lines = false;      ///< a report line per command (--report-commands)
+    ReportFile file;              ///< fd -1: no report (or it failed and said so)
+    bool command_lines = false;   ///< a report line per command (--report-commands)
     RunTotals totals;
-    SessionReport session;           ///< the session under way
+    SessionReport session;   ///< the session under way
     bool session_open = false;
     std::chrono::steady_clock::time_point session_start{};
-    LogStream messages;              ///< standard output, for failures of the report
+    LogStream messages;   ///< standard output, for failures of the report
 };
 
 /// A session begins; the one before it, if still open, ends first.
@@ -34,7 +34,8 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
                   std::string_view prompt);
 /// A command ended: counted into the session (a failure, a device error
 /// included, among its failed commands) and, with --report, written as a
-/// line of its own when `command_lines` is set. The record fills in the host and the command's number.
+/// line of its own when `command_lines` is set. The record fills in the host and the command's
+/// number.
 void record_command(RunRecord& record, CommandReport command);
 void record_log_file(RunRecord& record, std::string_view path);
 

@@ -33,7 +33,7 @@ std::string answer_line(const AnswerRule& rule) {
            std::to_string(length) + (length == 1 ? " character" : " characters") +
            (ends_in_return(rule.reply) ? ", Return at its end" : ", no Return at its end");
 }
-}  // namespace
+}   // namespace
 
 std::string describe_command_rules(std::string_view script_name,
                                    std::span<const ErrorText> error_texts,
@@ -44,8 +44,8 @@ std::string describe_command_rules(std::string_view script_name,
         text += "device errors: none looked for\n";
     } else {
         text += "device errors: " + std::to_string(error_texts.size()) +
-                (error_texts.size() == 1 ? " text" : " texts") + " looked for in the first " + std::to_string(kErrorScanLines) +
-                " lines of each command's output\n";
+                (error_texts.size() == 1 ? " text" : " texts") + " looked for in the first " +
+                std::to_string(kErrorScanLines) + " lines of each command's output\n";
     }
     for (const ErrorText& error : error_texts) text += place + error_text_line(error) + "\n";
     text += place;

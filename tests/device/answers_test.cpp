@@ -68,10 +68,11 @@ void expect_replies(const std::vector<AnswerRule>& list, const std::string& comm
     for (const Read& read : reads) {
         ++number;
         const AnswerRule* rule = answer_due(state, list, read.last_line, read.line_ended);
-        EXPECT_EQ(rule ? rule->reply : "-", read.reply) << "read " << number << ": " << read.last_line;
+        EXPECT_EQ(rule ? rule->reply : "-", read.reply)
+            << "read " << number << ": " << read.last_line;
     }
 }
-}  // namespace
+}   // namespace
 
 // One answer per question line, until a line end brings the next one; each
 // rule three times a command at most; the first rule that fits.
@@ -79,16 +80,17 @@ TEST(AnswerDue, OncePerLineAndThreeTimesARule) {
     const std::vector<AnswerRule> list = rules({"[confirm]=y", "Proceed=\\r", "[yes/no]=yes\\r"});
     const std::string y = "y";
     const std::string cr = "\r\0"s;
-    expect_replies(list, "reload",
-                   {{"Proceed with reload? [confirm]", false, y},
-                    {"Proceed with reload? [confirm]y", false, "-"},   // the device echoed it
-                    {"Proceed with reload? [confirm]", true, y},
-                    {"Proceed with reload? [confirm]", true, y},
-                    {"Proceed with reload? [confirm]", true, cr},   // [confirm] spent: the next rule
-                    {"Proceed with reload? [confirm]", true, cr},
-                    {"Proceed with reload? [confirm]", true, cr},
-                    {"Proceed with reload? [confirm]", true, "-"},
-                    {"Save? [yes/no]:", true, "yes\r\0"s}});
+    expect_replies(
+        list, "reload",
+        {{"Proceed with reload? [confirm]", false, y},
+         {"Proceed with reload? [confirm]y", false, "-"},   // the device echoed it
+         {"Proceed with reload? [confirm]", true, y},
+         {"Proceed with reload? [confirm]", true, y},
+         {"Proceed with reload? [confirm]", true, cr},   // [confirm] spent: the next rule
+         {"Proceed with reload? [confirm]", true, cr},
+         {"Proceed with reload? [confirm]", true, cr},
+         {"Proceed with reload? [confirm]", true, "-"},
+         {"Save? [yes/no]:", true, "yes\r\0"s}});
 }
 
 TEST(AnswerDue, NotTheEchoNorAnEmptyLine) {

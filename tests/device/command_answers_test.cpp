@@ -36,11 +36,14 @@ HostRun run_on_host(Dialogue dialogue, const std::vector<std::string>& commands,
     Connection connection;
     connection.socket = connect_loopback(host.port());
     HostRun run;
+    // As the login left it, in every mode.
+    const SoughtPrompt prompt{"R1#", "R1"};
     for (const std::string& command : commands) {
         CapturedStdout out;
         LogStream log;
         Ended ended;
-        ended.result = run_remote_command(connection, command, log, settings, &ended.ending);
+        ended.result =
+            run_remote_command(connection, command, log, settings, prompt, &ended.ending);
         ended.log = out.text();
         run.commands.push_back(std::move(ended));
     }
@@ -74,8 +77,6 @@ CommandSettings settings_for(bool until_prompt, std::vector<AnswerRule> answers)
         settings.until_prompt = true;
         settings.confirm_quiet_ms = 100;
         settings.lost_prompt_ms = 2000;
-        settings.exact_prompt = "R1#";
-        settings.prompt_name = "R1";
     }
     return settings;
 }
@@ -84,7 +85,7 @@ const std::string kSave = "copy running-config startup-config\r\n";
 const std::string kQuestion = "Destination filename [startup-config]? ";
 const std::string kSaved = "\r\nBuilding configuration...\r\n[OK]\r\nR1#";
 const std::string kClock = "show clock\r\n*09:00:00.000 UTC Mon Dec 21 2026\r\nR1#";
-}  // namespace
+}   // namespace
 
 // The question is answered once, also when it comes cut in two; the rest of
 // the output follows and the next command finds the prompt. Without a rule
@@ -95,12 +96,14 @@ TEST(CommandQuestions, AQuestionIsAnsweredAndTheOutputIsWhole) {
         for (std::size_t cut : {std::size_t{0}, std::size_t{13}}) {
             SCOPED_TRACE((until_prompt ? "until the prompt" : "by silence") +
                          (cut ? ", the question cut at "s + std::to_string(cut) : ""s));
-            Dialogue host = {expect(kSave), send(kSave + (cut ? kQuestion.substr(0, cut) : kQuestion))};
+            Dialogue host = {expect(kSave),
+                             send(kSave + (cut ? kQuestion.substr(0, cut) : kQuestion))};
             if (cut) host.insert(host.end(), {pause_ms(60), send(kQuestion.substr(cut))});
-            host.insert(host.end(), {expect(kReturn), send(kSaved), expect("show clock\r\n"),
-                                     send(kClock)});
-            HostRun run = run_on_host(host, {kSave, "show clock\r\n"},
-                                      settings_for(until_prompt, rules({"Destination filename=\\r"})));
+            host.insert(host.end(),
+                        {expect(kReturn), send(kSaved), expect("show clock\r\n"), send(kClock)});
+            HostRun run =
+                run_on_host(host, {kSave, "show clock\r\n"},
+                            settings_for(until_prompt, rules({"Destination filename=\\r"})));
             EXPECT_EQ(run.failure, "");
             EXPECT_EQ(run.received, kSave + kReturn + "show clock\r\n");
             ASSERT_EQ(run.commands.size(), 2u);
@@ -172,9 +175,9 @@ TEST(CommandErrors, TheFirstLinesAreLookedAt) {
                          (texts ? "" : ", no error texts"));
             CommandSettings settings = settings_for(until_prompt, {});
             if (!texts) settings.error_texts.clear();
-            HostRun run = run_on_host({expect("show versoin\r\n"), send(reads[0]), pause_ms(60),
-                                       send(reads[1])},
-                                      {"show versoin\r\n"}, settings);
+            HostRun run = run_on_host(
+                {expect("show versoin\r\n"), send(reads[0]), pause_ms(60), send(reads[1])},
+                {"show versoin\r\n"}, settings);
             EXPECT_EQ(run.commands[0].result, CommandResult::Done);
             EXPECT_EQ(run.commands[0].ending.device_error, texts ? "% Invalid input" : "");
             EXPECT_EQ(run.commands[0].log, reads[0] + reads[1]);

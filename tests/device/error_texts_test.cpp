@@ -38,25 +38,29 @@ const Case kCases[] = {
      "frobnicate\r\n% Unknown command or computer name, or unable to find computer address\r\nR1>",
      "% Unknown command"},
     {"NX-OS invalid command", "show vlan brie",
-     "switch# show vlan brie\r\n                   ^\r\n% Invalid command at '^' marker.\r\n\r\nswitch# ",
+     "switch# show vlan brie\r\n                   ^\r\n% Invalid command at '^' "
+     "marker.\r\n\r\nswitch# ",
      "% Invalid command"},
     {"Junos syntax error", "show intrefaces",
-     "user@mx> show intrefaces \r\n           ^\r\nsyntax error, expecting <command>.\r\n\r\nuser@mx> ",
+     "user@mx> show intrefaces \r\n           ^\r\nsyntax error, expecting "
+     "<command>.\r\n\r\nuser@mx> ",
      "syntax error"},
-    {"Junos unknown command", "frob", "user@mx> frob \r\n           ^\r\nunknown command.\r\nuser@mx> ",
-     "unknown command"},
+    {"Junos unknown command", "frob",
+     "user@mx> frob \r\n           ^\r\nunknown command.\r\nuser@mx> ", "unknown command"},
     {"Junos commit check", "commit",
      "[edit]\r\nuser@mx# commit \r\n[edit interfaces ge-0/0/0]\r\n  'unit 0'\r\n"
      "    Missing mandatory statement: 'family'\r\nerror: configuration check-out failed\r\n"
      "\r\n[edit]\r\nuser@mx# ",
      "error:"},
-    {"Junos error at once", "commit", "commit \r\nerror: configuration check-out failed\r\nuser@mx# ",
-     "error:"},
+    {"Junos error at once", "commit",
+     "commit \r\nerror: configuration check-out failed\r\nuser@mx# ", "error:"},
     {"Huawei unrecognized", "dis vresion",
-     "<HUAWEI>dis vresion\r\n             ^\r\nError: Unrecognized command found at '^' position.\r\n<HUAWEI>",
+     "<HUAWEI>dis vresion\r\n             ^\r\nError: Unrecognized command found at '^' "
+     "position.\r\n<HUAWEI>",
      "Error: Unrecognized command"},
     {"Huawei wrong parameter", "display interface x",
-     "display interface x\r\n                  ^\r\nError: Wrong parameter found at '^' position.\r\n<HUAWEI>",
+     "display interface x\r\n                  ^\r\nError: Wrong parameter found at '^' "
+     "position.\r\n<HUAWEI>",
      "Error: Wrong parameter"},
     {"Huawei incomplete", "display",
      "display\r\n       ^\r\nError: Incomplete command found at '^' position.\r\n<HUAWEI>",
@@ -89,7 +93,7 @@ const Case kCases[] = {
     {"not at a line start", "show x", "show x\r\nLast syntax error: none\r\nR1#", ""},
     {"another case", "show x", "show x\r\nERROR: disk full\r\nR1#", ""},
 };
-}  // namespace
+}   // namespace
 
 TEST(ErrorScan, FindsTheTextsOfCommonSystems) {
     for (const Case& c : kCases) EXPECT_EQ(found_in(c.command, {c.output}), c.found) << c.system;
@@ -112,7 +116,8 @@ TEST(ErrorScan, ReadsCutAtEveryByte) {
 // Only the first lines count: an error text deep in long output is output.
 TEST(ErrorScan, ATextDeepInLongOutputDoesNotCount) {
     std::string log = "show logging\r\nSyslog logging: enabled\r\n";
-    for (int i = 0; i < 500; ++i) log += "Dec 21 04:25:" + std::to_string(i) + " %SYS-5-CONFIG_I\r\n";
+    for (int i = 0; i < 500; ++i)
+        log += "Dec 21 04:25:" + std::to_string(i) + " %SYS-5-CONFIG_I\r\n";
     std::string deep = log + "% Invalid input detected at '^' marker.\r\nR1#";
     EXPECT_EQ(found_in("show logging", {deep}), "");
 

@@ -22,7 +22,8 @@ const std::string kReply = "nvram:startup-config";
 
 std::string long_log() {
     std::string log = "Syslog logging: enabled\r\n";
-    for (int i = 0; i < 300; ++i) log += "Dec 21 04:25:" + std::to_string(i) + ": %SYS-5-CONFIG_I\r\n";
+    for (int i = 0; i < 300; ++i)
+        log += "Dec 21 04:25:" + std::to_string(i) + ": %SYS-5-CONFIG_I\r\n";
     return log + "% Invalid input detected at '^' marker.\r\n";
 }
 
@@ -36,15 +37,22 @@ struct Command {
 
 /// Script lines 3 to 7, after HOST and LOGIN.
 const std::vector<Command> kCommands = {
-    {"show version", {"show version\r\nCisco IOS Software, Version 15.2\r\n\r\nR1#"}, "prompt",
-     nullptr, 0},
+    {"show version",
+     {"show version\r\nCisco IOS Software, Version 15.2\r\n\r\nR1#"},
+     "prompt",
+     nullptr,
+     0},
     {"show versoin",
-     {"show versoin\r\n        ^\r\n% Invalid input detected at '^' marker.\r\n\r\nR1#"}, "prompt",
-     "% Invalid input", 0},
+     {"show versoin\r\n        ^\r\n% Invalid input detected at '^' marker.\r\n\r\nR1#"},
+     "prompt",
+     "% Invalid input",
+     0},
     {"copy running-config startup-config",
      {"copy running-config startup-config\r\n" + kQuestion,
       "\r\nBuilding configuration...\r\n[OK]\r\nR1#"},
-     "prompt", nullptr, 1},
+     "prompt",
+     nullptr,
+     1},
     {"show logging", {"show logging\r\n" + long_log() + "R1#"}, "prompt", nullptr, 0},
     {"reload", {"reload\r\nProceed with reload? [confirm]"}, "question", nullptr, 0},
 };
@@ -86,9 +94,9 @@ IosRun run_ios(const std::vector<std::string>& options) {
     std::string script = "HOST=" + host.host_text() + "\nLOGIN=u/p\n";
     for (const Command& c : kCommands) script += c.text + "\n";
     write_file(dir.file("t.scr"), script + "exit\n");
-    std::vector<std::string> args = {"--until-prompt", "--strict", "--timeout", "20",
-                                     "--report", "r.jsonl",
-                                     "--answer", "Destination filename=" + kReply + "\\r"};
+    std::vector<std::string> args = {
+        "--until-prompt", "--strict", "--timeout", "20",
+        "--report",       "r.jsonl",  "--answer",  "Destination filename=" + kReply + "\\r"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("t.scr");
     IosRun run;
@@ -99,7 +107,7 @@ IosRun run_ios(const std::vector<std::string>& options) {
     run.failure = host.failure();
     return run;
 }
-}  // namespace
+}   // namespace
 
 TEST(CommandReport, EachLineAgreesWithTheLog) {
     IosRun run = run_ios({"--report-commands"});

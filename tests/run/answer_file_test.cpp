@@ -8,12 +8,13 @@ using namespace std::string_literals;
 TEST(AnswerFile, RulesCommentsAndRefusals) {
     struct Case {
         std::string text;
-        std::size_t rules;   ///< read, when the file is taken
-        std::string problem; ///< after "--answer-file PATH", empty when taken
+        std::size_t rules;     ///< read, when the file is taken
+        std::string problem;   ///< after "--answer-file PATH", empty when taken
     } cases[] = {
         {"# saving\r\nDestination filename=\\r\r\n\r\n  [confirm]=y  \n(y/n)=y\\r", 3, ""},
         {"", 0, ""},
-        {"[confirm]=y\nno equals sign\n", 0, ":2: an answer rule is QUESTION=REPLY, with \"=\" between them"},
+        {"[confirm]=y\nno equals sign\n", 0,
+         ":2: an answer rule is QUESTION=REPLY, with \"=\" between them"},
         {"Password:=s3\\cret\n", 0,
          ":1: the reply to \"Password:\" holds a backslash that is none of \\r, \\n, \\t, \\\\"},
         {std::string(kMaxAnswerFile + 1, '#'), 0, ": longer than 64 KiB"},

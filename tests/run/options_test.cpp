@@ -17,14 +17,14 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         {{"a", "b"}, A::Usage, ""},
         {{"--check"}, A::Usage, ""},
         {{"--help", "a"}, A::Usage, ""},
-        {{"a", "--strict"}, A::Usage, ""},            // options come before the script
+        {{"a", "--strict"}, A::Usage, ""},   // options come before the script
         {{"--strict", "--", "--odd.scr"}, A::Run, "--odd.scr"},
         {{"--", "--help"}, A::Run, "--help"},
         {{"-"}, A::Run, "-"},
         {{"--bogus", "a"}, A::Refused, "", true},
         {{"-x", "a"}, A::Refused, "", true},
         {{"--timeout"}, A::Refused, ""},
-        {{"--timeout", "a"}, A::Refused, ""},          // the script taken for the value
+        {{"--timeout", "a"}, A::Refused, ""},   // the script taken for the value
         {{"--timeout", "9"}, A::Refused, ""},
         {{"--timeout", "9", "a"}, A::Refused, "", true},
         {{"--timeout", "10s", "a"}, A::Refused, "", true},
@@ -57,7 +57,10 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
 }
 
 TEST(ParseCommandLine, TheFirstRefusalIsTold) {
-    struct Case { std::vector<std::string> args; std::string problem; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
         {{"--timeout", "700000", "a"},
          "--timeout takes a whole number of seconds from 10 to 604800: \"700000\""},
         {{"--timeout", "9", "--bogus", "a"},
@@ -103,4 +106,12 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(plain.timeout_s, 0);
     EXPECT_TRUE(plain.progress);
     EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
+}
+
+TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
+    EXPECT_EQ(pager_answer_mode_named("return"), PagerAnswerMode::Return);
+    EXPECT_EQ(pager_answer_mode_named("space"), PagerAnswerMode::Space);
+    for (const char* wrong : {"", "Space", "RETURN", "enter", "space "}) {
+        EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
+    }
 }
