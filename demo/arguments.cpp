@@ -5,12 +5,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "device_texts.h"
 #include "listen_address.h"
 
 std::string usage_text() {
     return "Usage: ostrel-demo-host --user NAME --password SECRET [--pager-style more|space]\n"
            "                        [--press-any-key] [--answer-delay MS] [--at-once]\n"
-           "                        [ADDRESS[:PORT]]\n"
+           "                        [--enable-password SECRET] [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
            "loopback address (default " +
@@ -25,7 +26,15 @@ std::string usage_text() {
            "  --press-any-key      \"Press any key to continue\" before the login\n"
            "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n"
            "  --at-once            serves every connection at once, as a device with many\n"
-           "                       vty lines, instead of one after another\n";
+           "                       vty lines, instead of one after another\n"
+           "  --enable-password SECRET\n"
+           "                       sessions start at \"" +
+           std::string(kHostname) +
+           ">\"; `enable` asks for\n"
+           "                       SECRET (three tries) before \"" +
+           std::string(kHostname) +
+           "#\", which\n"
+           "                       alone shows the running configuration\n";
 }
 
 ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings, std::string& error) {
@@ -59,6 +68,12 @@ ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings, s
             }
             settings.manner.pager = style == "space" ? PagerStyle::Space : PagerStyle::More;
             ++i;
+        } else if (argument == "--enable-password") {
+            if (i + 1 == argc || std::string_view(argv[i + 1]).empty()) {
+                error = "--enable-password needs a value, not empty";
+                return ArgumentsResult::Wrong;
+            }
+            settings.credentials.enable_password = argv[++i];
         } else if (argument == "--user" || argument == "--password") {
             if (i + 1 == argc) {
                 error = std::string(argument) + " needs a value";

@@ -21,6 +21,8 @@ const std::vector<CommandForm>& command_forms() {
         {{"show", "clock"}, CommandId::ShowClock},
         {{"terminal", "length", kNumber}, CommandId::TerminalLength},
         {{"copy", "running-config", "startup-config"}, CommandId::CopyRunningConfig},
+        {{"enable"}, CommandId::Enable},
+        {{"disable"}, CommandId::Disable},
         {{"exit"}, CommandId::Logout},
         {{"logout"}, CommandId::Logout},
         {{"quit"}, CommandId::Logout},

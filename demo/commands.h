@@ -14,6 +14,8 @@ enum class CommandId {
     ShowClock,
     TerminalLength,
     CopyRunningConfig,   ///< to startup-config, after a question
+    Enable,
+    Disable,
     Logout,
     Invalid,      ///< a word fits nothing: `column` is where it starts
     Ambiguous,    ///< a word fits several commands

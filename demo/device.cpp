@@ -13,15 +13,20 @@
 
 namespace {
 constexpr int kLoginAttempts = 3;
+constexpr int kEnableAttempts = 3;
 
 struct Session {
     Connection connection;
     std::string user;
     int terminal_length = kDefaultTerminalLength;
     PagerStyle pager = PagerStyle::More;
+    std::string_view enable_password;   ///< empty: privileged from the login on
+    bool privileged = true;
 };
 
-std::string prompt() { return std::string(kHostname) + "#"; }
+std::string prompt(const Session& session) {
+    return std::string(kHostname) + (session.privileged ? "#" : ">");
+}
 
 std::string crlf_lines(std::string_view text) {
     std::string out;
@@ -62,8 +67,9 @@ bool log_in(Session& session, const Credentials& credentials) {
     return false;
 }
 
-std::string error_marker(std::size_t column, std::string_view message) {
-    return std::string(prompt().size() + column, ' ') + "^\r\n" + std::string(message) + "\r\n\r\n";
+std::string error_marker(const Session& session, std::size_t column, std::string_view message) {
+    return std::string(prompt(session).size() + column, ' ') + "^\r\n" + std::string(message) +
+           "\r\n\r\n";
 }
 
 enum class Outcome { Continue, Logout, Gone };
@@ -92,8 +98,31 @@ Outcome save_config(Session& session) {
     return reply(session, "Building configuration...\r\n[OK]\r\n");
 }
 
+/// `enable`: the secret, not echoed, up to three times, as IOS asks for it.
+Outcome enable(Session& session) {
+    if (session.privileged) return Outcome::Continue;
+    for (int attempt = 0; attempt < kEnableAttempts; ++attempt) {
+        if (!send_text(session.connection, "Password: ")) return Outcome::Gone;
+        LineRead secret = read_line(session.connection, false);
+        if (secret.status != Input::Ok) return Outcome::Gone;
+        if (same_text(secret.text, session.enable_password)) {
+            session.privileged = true;
+            return Outcome::Continue;
+        }
+    }
+    return reply(session, "% Bad secrets\r\n\r\n");
+}
+
 Outcome run_command(Session& session, std::string_view line) {
     ParsedCommand command = parse_command(line);
+    // The configuration is shown and saved in privileged mode only.
+    bool privileged_only =
+        command.id == CommandId::ShowRunningConfig || command.id == CommandId::CopyRunningConfig;
+    if (privileged_only && !session.privileged) {
+        std::size_t second_word =
+            line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
+        command = {CommandId::Invalid, second_word, {}};
+    }
     switch (command.id) {
         case CommandId::Empty: return Outcome::Continue;
         case CommandId::ShowVersion: return report(session, version_report());
@@ -104,10 +133,14 @@ Outcome run_command(Session& session, std::string_view line) {
             session.terminal_length = std::stoi(command.number);
             return Outcome::Continue;
         case CommandId::CopyRunningConfig: return save_config(session);
+        case CommandId::Enable: return enable(session);
+        case CommandId::Disable:
+            session.privileged = session.enable_password.empty();
+            return Outcome::Continue;
         case CommandId::Logout: return Outcome::Logout;
         case CommandId::Invalid:
-            return reply(session,
-                         error_marker(command.column, "% Invalid input detected at '^' marker."));
+            return reply(session, error_marker(session, command.column,
+                                               "% Invalid input detected at '^' marker."));
         case CommandId::Ambiguous:
             return reply(session, "% Ambiguous command:  \"" + std::string(line) + "\"\r\n\r\n");
         case CommandId::Incomplete: return reply(session, "% Incomplete command.\r\n\r\n");
@@ -129,6 +162,8 @@ void serve_session(int fd, const Credentials& credentials, const DeviceManner& m
     Session session;
     session.connection.fd = fd;
     session.pager = manner.pager;
+    session.enable_password = credentials.enable_password;
+    session.privileged = credentials.enable_password.empty();
     Connection& connection = session.connection;
     std::string opening = opening_negotiation(connection.telnet);
     if (!send_raw(connection, opening)) return;
@@ -138,7 +173,7 @@ void serve_session(int fd, const Credentials& credentials, const DeviceManner& m
     if (!send_text(connection, "\r\n")) return;
 
     for (;;) {
-        if (!send_text(connection, prompt())) return;
+        if (!send_text(connection, prompt(session))) return;
         LineRead line = read_line(connection, true);
         if (line.status == Input::EndKey) break;
         if (line.status != Input::Ok) return;

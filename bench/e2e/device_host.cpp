@@ -92,15 +92,17 @@ std::vector<DeviceCommand> device_commands(int config_lines, int page_lines) {
     return commands;
 }
 
-std::string device_log_text(const std::vector<DeviceCommand>& commands) {
-    std::string text = "\r\n" + std::string(kDevicePrompt);
+std::string device_log_text(const std::vector<DeviceCommand>& commands, bool enable) {
+    std::string text = "\r\n" + std::string(enable ? kDeviceUserPrompt : kDevicePrompt);
+    if (enable) text += "Password: \r\n" + std::string(kDevicePrompt);
     for (const DeviceCommand& c : commands) {
         for (const std::string& page : c.pages) text += page;
     }
     return text;
 }
 
-DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands) : commands_(commands) {
+DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret)
+    : commands_(commands), enable_secret_(std::move(enable_secret)) {
     listen_fd_ = listen_on("127.0.0.1", 0, port_);
     if (listen_fd_ < 0) return;
     thread_ = std::thread([this] { serve(); });
@@ -144,8 +146,17 @@ void DeviceHost::play(int fd) {
     if (!in.expect(std::string(kBenchUser) + "\r\n")) return fail("user name");
     if (!send_all(fd, "Password: ")) return fail("send password prompt");
     if (!in.expect(std::string(kBenchPassword) + "\r\n")) return fail("password");
-    if (!send_all(fd, "\r\nLast login: today\r\n" + std::string(kDevicePrompt))) {
+    bool enable = !enable_secret_.empty();
+    if (!send_all(fd, "\r\nLast login: today\r\n" +
+                          std::string(enable ? kDeviceUserPrompt : kDevicePrompt))) {
         return fail("send prompt");
+    }
+    if (enable) {
+        if (!in.expect("enable\r\n")) return fail("enable");
+        if (!send_all(fd, "Password: ")) return fail("send enable password prompt");
+        if (!in.expect(enable_secret_ + "\r\n")) return fail("enable secret");
+        if (!send_all(fd, "\r\n" + std::string(kDevicePrompt)))
+            return fail("send privileged prompt");
     }
     for (const DeviceCommand& c : commands_) {
         if (!in.expect(c.command + "\r\n")) return fail("command " + c.command);

@@ -8,6 +8,8 @@
 
 #include "output/descriptor.h"
 
+#include "output/secret_mask.h"
+
 namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
@@ -38,11 +40,22 @@ void write_standard_output(LogStream& log, std::string_view text) {
 bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
 bool log_mid_line(const LogStream& log) {
+    if (log.mask && secret_mask_holds(*log.mask)) return true;   // bytes of a line are held
     return log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
 }
 
 void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
+    if (SecretMask* mask = log.mask) {
+        std::string decided;
+        secret_mask_feed(*mask, text, decided);
+        // The program's own messages on the way (a log file that failed) go
+        // out as they are.
+        log.mask = nullptr;
+        log_write(log, decided);
+        log.mask = mask;
+        return;
+    }
     if (!log_is_file(log)) {
         write_standard_output(log, text);
         return;
@@ -60,6 +73,16 @@ void log_write(LogStream& log, std::string_view text) {
     tell_failure(log, SinkFailure::LogFileNotWritten, path);
     log_format(log, "Unable to write file %s\n", {path});
     write_standard_output(log, text.substr(written.bytes));
+}
+
+void log_release_held(LogStream& log) {
+    if (!log.mask) return;
+    std::string held;
+    secret_mask_release(*log.mask, held);
+    SecretMask* mask = log.mask;
+    log.mask = nullptr;
+    log_write(log, held);
+    log.mask = mask;
 }
 
 void log_format(LogStream& log, std::string_view format,

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct SecretMask;
+
 /// A write that did not go through.
 enum class SinkFailure {
     LogFileNotWritten,   ///< the file is closed; output goes on on standard output
@@ -32,6 +34,8 @@ struct LogStream {
     /// Called at each failed write, as it happens; `path` names the log file.
     void (*on_failure)(void* context, SinkFailure failure, std::string_view path) = nullptr;
     void* failure_context = nullptr;
+    /// Secrets kept out of everything written (see secret_mask.h); none when null.
+    SecretMask* mask = nullptr;
 };
 
 bool log_is_file(const LogStream& log);
@@ -46,6 +50,9 @@ bool log_mid_line(const LogStream& log);
 /// ("ostrel: unable to write standard output: REASON"); later writes are
 /// still tried. Each failed write is told to `on_failure`.
 void log_write(LogStream& log, std::string_view text);
+
+/// Writes what the mask holds back, for a log that is about to change.
+void log_release_held(LogStream& log);
 
 /// Writes `format` with each "%s" replaced by the next argument, in full
 /// (arguments are taken by length, so a NUL inside one is kept).

@@ -13,6 +13,7 @@
 #include "output/descriptor.h"
 #include "run/help.h"
 #include "run/log_file_line.h"
+#include "run/login_sources.h"
 #include "run/options.h"
 #include "run/settings.h"
 #include "script/check.h"
@@ -88,10 +89,21 @@ void start_progress_line(RunState& state, bool wanted, const std::string& script
     redraw_progress_while_waiting(state);
 }
 
+/// The secrets beside the script, for a run that has them: the log masks
+/// them, the report tells of them, and no LOGFILE line may empty their file.
+void use_login_sources(RunState& state, LoginSources& sources) {
+    state.sources = &sources;
+    state.log.mask = &sources.mask;
+    state.record.totals.secret_fields = true;
+    if (sources.file.identity.known) state.kept_files.push_back(sources.file.identity);
+}
+
 /// The run of an opened script, from its first line to the report's totals.
 int run_opened_script(const RunOptions& options, ScriptReader& script,
-                      const std::string& script_name, LogStream& standard_output) {
+                      const std::string& script_name, LogStream& standard_output,
+                      LoginSources* sources) {
     RunState state(make_run_settings(options));
+    if (sources) use_login_sources(state, *sources);
     auto run_start = std::chrono::steady_clock::now();
     if (!open_run_files(state, options, script, standard_output)) {
         close_script(script);
@@ -143,6 +155,7 @@ void run_script_lines(RunState& state, ScriptReader& script) {
 
 int end_script(RunState& state) {
     end_session(state, Leave::LogOut, {}, "\n");
+    log_release_held(state.log);
     log_close(state.log);
     return 0;
 }
@@ -165,8 +178,19 @@ int run_script(int argc, char** argv) {
         log_format(standard_output, "Script file %s missing\n", {name});
         return 1;
     }
+    // Secrets beside the script: a file that is refused stops the run here,
+    // before anything connects.
+    LoginSources sources;
+    bool with_sources = wants_login_sources(options);
+    std::string problem;
+    if (with_sources && !prepare_login_sources(options, script.fd, sources, problem)) {
+        close_script(script);
+        log_format(standard_output, "%s\n", {problem});
+        return 1;
+    }
     if (options.check_only) {
-        int status = check_script(script, name, standard_output);
+        int status = check_script(script, name, standard_output,
+                                  with_sources ? login_check_of(sources) : LoginCheck{});
         // The texts and rules as the run's settings hold them.
         const CommandSettings command = make_run_settings(options).command;
         log_write(standard_output,
@@ -174,5 +198,6 @@ int run_script(int argc, char** argv) {
         close_script(script);
         return status;
     }
-    return run_opened_script(options, script, name, standard_output);
+    return run_opened_script(options, script, name, standard_output,
+                             with_sources ? &sources : nullptr);
 }

@@ -20,6 +20,8 @@ constexpr std::string_view kHead =
     "  HOST=host[:port]     connect; port 23 unless given, [v6addr]:port for IPv6\n"
     "                       (with a zone: [fe80::1%eth0]:port)\n"
     "  LOGIN=user/password  log in on the connected host\n"
+    "  LOGIN=user, LOGIN=   with --credentials or --credential-helper: what is\n"
+    "                       missing comes from there\n"
     "  LOGFILE=path         write all further output to path (empty: standard output)\n"
     "  anything else        a command for the logged-in host; but a line holding\n"
     "                       BYE, EX, LOG or QUI (and not SHO), in any case, logs out\n"

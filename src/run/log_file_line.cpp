@@ -41,6 +41,7 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
 void handle_log_file_line(RunState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     make_log_directory(plan, state.log);
+    log_release_held(state.log);   // the old log's own bytes stay in it
     log_close(state.log);
     int fd = open_log_file(plan.file, state.kept_files);
     if (fd >= 0) {

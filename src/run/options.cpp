@@ -9,12 +9,13 @@
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-/// A whole number of seconds from kMinTimeoutSeconds to a week.
-bool parse_seconds(std::string_view text, int& seconds) {
+/// A whole number of seconds from `least` to `most`.
+bool parse_seconds(std::string_view text, int& seconds, int least = kMinTimeoutSeconds,
+                   int most = kMaxTimeoutSeconds) {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-    if (value < kMinTimeoutSeconds || value > kMaxTimeoutSeconds) return false;
+    if (value < least || value > most) return false;
     seconds = value;
     return true;
 }
@@ -63,6 +64,34 @@ bool add_answer(RunOptions& options, std::string_view value, std::string& proble
 
 bool add_answer_file(RunOptions& options, std::string_view value, std::string& problem) {
     return read_answer_file(std::string(value), options.answers, problem);
+}
+
+bool set_credentials(RunOptions& options, std::string_view value, std::string& problem) {
+    options.credentials_path = value;
+    if (!value.empty()) return true;
+    problem = "--credentials needs a file name";
+    return false;
+}
+
+bool set_credential_helper(RunOptions& options, std::string_view value, std::string& problem) {
+    options.credential_helper = value;
+    if (value.find_first_not_of(" \t") != std::string_view::npos) return true;
+    problem = "--credential-helper needs a command";
+    return false;
+}
+
+bool set_proxy_command(RunOptions& options, std::string_view value, std::string& problem) {
+    std::string why;
+    if (parse_proxy_command(value, options.proxy_command, why)) return true;
+    problem = "--proxy-command " + why + ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_wake(RunOptions& options, std::string_view value, std::string& problem) {
+    if (parse_seconds(value, options.wake_s, 1, kMaxWakeSeconds)) return true;
+    problem = "--wake takes a whole number of seconds from 1 to " +
+              std::to_string(kMaxWakeSeconds) + ": \"" + std::string(value) + "\"";
+    return false;
 }
 
 constexpr OptionSpec kOptions[] = {
@@ -125,6 +154,30 @@ constexpr OptionSpec kOptions[] = {
      "3 times a command (repeatable); replies are never logged",
      add_answer},
     {"--answer-file", "FILE", "answer rules from FILE, one QUESTION=REPLY a line", add_answer_file},
+    {"--credentials", "FILE",
+     "user names and passwords in netrc form (machine NAME,\n"
+     "a glob, login USER password SECRET account ENABLE);\n"
+     "refused when anyone but its owner may read or write it",
+     set_credentials},
+    {"--credential-helper", "CMD", "ask CMD (no shell) by the git credential protocol",
+     set_credential_helper},
+    {"--enable", "",
+     "after a login at a \">\" prompt: enable, the enable secret\n"
+     "(account, or the helper with path=enable), a \"#\" prompt",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.enable = true;
+         return true;
+     }},
+    {"--proxy-command", "CMD",
+     "run CMD (no shell; %h host, %p port, %% a percent sign)\n"
+     "and carry each session over its standard input and output\n"
+     "(ssh -W %h:%p bastion, nc -X 5 -x proxy:1080 %h %p)",
+     set_proxy_command},
+    {"--wake", "SECONDS",
+     "a console: send Return when no prompt has come SECONDS\n"
+     "after the connection (3 times at most, 1 to 600); a\n"
+     "prompt instead of a login prompt is taken as logged in",
+     set_wake},
     {"--help", "", "show this text", nullptr},
     {"--version", "", "show the version", nullptr},
 };

@@ -11,6 +11,7 @@
 #include "device/answers.h"
 #include "device/error_texts.h"
 #include "device/pager.h"
+#include "telnet/proxy_command.h"
 
 struct RunOptions {
     bool check_only = false;                                  ///< --check
@@ -25,6 +26,11 @@ struct RunOptions {
     bool built_in_error_texts = true;                         ///< off with --no-error-texts
     std::vector<ErrorText> error_texts;                       ///< --error-text, in the order given
     std::vector<AnswerRule> answers;   ///< --answer and --answer-file, in the order given
+    std::string credentials_path;      ///< --credentials FILE; empty: none
+    std::string credential_helper;     ///< --credential-helper CMD; empty: none
+    bool enable = false;               ///< --enable
+    ProxyCommand proxy_command;        ///< --proxy-command CMD; no words: none
+    int wake_s = 0;                    ///< --wake SECONDS; 0: none
     std::string script;                ///< as given, before ".scr" is added
 };
 
@@ -60,6 +66,8 @@ struct ParsedCommandLine {
 /// The shortest limit --timeout takes: a login reply and a command's output
 /// each take a 5 s silence by themselves.
 inline constexpr int kMinTimeoutSeconds = 10;
+/// --wake takes 1 to this many seconds.
+inline constexpr int kMaxWakeSeconds = 600;
 
 /// Options come before the script name and "--" ends them. --help and
 /// --version stand alone.

@@ -54,12 +54,32 @@ std::string_view login_text(const SessionReport& session) {
         case LoginResult::Closed: return "closed";
         case LoginResult::Failed: return "failed";
         case LoginResult::TimedOut: return "timed out";
+        case LoginResult::NotNeeded: return "not needed";
     }
     return "failed";
 }
 
 bool login_failed(const SessionReport& session) {
-    return session.login.has_value() && *session.login != LoginResult::LoggedIn;
+    return session.login.has_value() && *session.login != LoginResult::LoggedIn &&
+           *session.login != LoginResult::NotNeeded;
+}
+
+std::string_view enable_text(const SessionReport& session) {
+    if (!session.enable) return "not tried";
+    switch (*session.enable) {
+        case EnableResult::Privileged: return "ok";
+        case EnableResult::AlreadyPrivileged: return "already privileged";
+        case EnableResult::Refused: return "refused";
+        case EnableResult::TimedOut: return "timed out";
+        case EnableResult::NoSecret:
+        case EnableResult::Failed: break;
+    }
+    return "failed";
+}
+
+bool enable_failed(const SessionReport& session) {
+    return session.enable.has_value() && *session.enable != EnableResult::Privileged &&
+           *session.enable != EnableResult::AlreadyPrivileged;
 }
 
 bool is_output_failure(const OtherFailure& failure) {
@@ -73,6 +93,7 @@ bool is_output_failure(const OtherFailure& failure) {
 std::string result_text(const SessionReport& session) {
     if (!connected(session)) return "connect " + std::string(connect_text(session));
     if (login_failed(session)) return "login " + std::string(login_text(session));
+    if (enable_failed(session)) return "enable " + std::string(enable_text(session));
     if (!session.failed_commands.empty()) return "commands failed";
     if (session.failures.empty()) return "ok";
     for (const OtherFailure& failure : session.failures) {
@@ -110,6 +131,7 @@ std::string failure_reason(const OtherFailure& failure) {
         case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
         case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
         case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+        case OtherFailureKind::ProxyCommandEnded: return "proxy command " + failure.path;
     }
     return "";
 }
@@ -120,6 +142,8 @@ void count_failures(RunTotals& totals, const SessionReport& session) {
     if (session.connect == ConnectResult::TimedOut) ++totals.timeouts;
     if (login_failed(session)) ++totals.login_failures;
     if (session.login == LoginResult::TimedOut) ++totals.timeouts;
+    if (enable_failed(session)) ++totals.enable_failures;
+    if (session.enable == EnableResult::TimedOut) ++totals.timeouts;
     for (const CommandFailure& failure : session.failed_commands) {
         ++totals.command_failures;
         if (failure.timed_out) ++totals.timeouts;
@@ -134,8 +158,8 @@ void add_session(RunTotals& totals, const SessionReport& session) {
 
 int failure_total(const RunTotals& totals) {
     // A time-out is a connection, login or command failure as well.
-    return totals.connect_failures + totals.login_failures + totals.command_failures +
-           totals.other_failures + totals.report_failures;
+    return totals.connect_failures + totals.login_failures + totals.enable_failures +
+           totals.command_failures + totals.other_failures + totals.report_failures;
 }
 
 int strict_exit_status(const RunTotals& totals) { return failure_total(totals) > 0 ? 2 : 0; }
@@ -196,6 +220,14 @@ std::string session_report_line(const SessionReport& session) {
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
     line["prompt"] = host_text(trim_host_text(session.prompt));
+    if (session.secret_fields) {
+        line["credential_error"] =
+            session.credential_error.empty() ? json(nullptr) : json(session.credential_error);
+        line["enable"] = enable_text(session);
+        line["enable_last_line"] = enable_failed(session)
+                                       ? host_text(trim_host_text(session.enable_last_line))
+                                       : json(nullptr);
+    }
     line["commands_run"] = session.commands_run;
     line["failed_commands"] = std::move(failed);
     line["failures"] = failure_list(session.failures);
@@ -212,6 +244,7 @@ std::string totals_report_line(const RunTotals& totals) {
     line["sessions"] = totals.sessions;
     line["connect_failures"] = totals.connect_failures;
     line["login_failures"] = totals.login_failures;
+    if (totals.secret_fields) line["enable_failures"] = totals.enable_failures;
     line["command_failures"] = totals.command_failures;
     line["timeouts"] = totals.timeouts;
     line["bytes_received"] = totals.bytes_received;
@@ -246,9 +279,11 @@ bool write_report_line(ReportFile& report, std::string_view line, std::string& e
         error = "Unable to write report file " + report.path + ": " + errno_text(written.error);
         // A reader takes a cut line for a broken file; without it the file is
         // a run that did not reach its end. A device has no length to cut, so
-        // a failure here changes nothing.
-        if (written.bytes > 0) {
-            (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
+        // a failure here changes nothing. (An if, not a cast to void: the
+        // fortified ftruncate of Debian's hardening flags warns on an unused
+        // result whatever the cast.)
+        if (written.bytes > 0 &&
+            ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size)) != 0) {
         }
         return false;
     }

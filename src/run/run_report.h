@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/enable.h"
 #include "device/login.h"
 #include "output/output_file.h"
 #include "telnet/connection.h"
@@ -29,12 +30,15 @@ enum class OtherFailureKind {
     LogFileNotOpened,
     LogFileNotWritten,
     StandardOutputNotWritten,
+    ProxyCommandEnded,   ///< the --proxy-command ended by itself, taking the connection
 };
 
 struct OtherFailure {
     int script_line = 0;   ///< the line being run when it happened; 0 before the first
     OtherFailureKind kind = OtherFailureKind::LineTooLong;
-    std::string path;   ///< the log file as the script named it, for the log kinds
+    /// The log file as the script named it, for the log kinds; how the
+    /// command ended ("exited with status 255") for ProxyCommandEnded.
+    std::string path;
 };
 
 /// The report's fixed text: "log file not opened: logs/r1.log".
@@ -53,6 +57,12 @@ struct SessionReport {
     std::optional<LoginResult> login;   ///< none: no login was tried
     std::string login_last_line;        ///< Refused or Failed: the host's last line
     std::string prompt;
+    /// With --credentials, --credential-helper or --enable the line also
+    /// tells why no password was found, and how --enable went.
+    bool secret_fields = false;
+    std::string credential_error;         ///< empty: none
+    std::optional<EnableResult> enable;   ///< none: not tried
+    std::string enable_last_line;         ///< a failed enable: the host's last line
     int commands_run = 0;
     std::vector<CommandFailure> failed_commands;
     std::vector<OtherFailure> failures;   ///< during the session, in the order they happened
@@ -65,7 +75,9 @@ struct SessionReport {
 struct RunTotals {
     int sessions = 0;
     int connect_failures = 0;
-    int login_failures = 0;   ///< refused, failed or timed out
+    int login_failures = 0;       ///< refused, failed or timed out
+    int enable_failures = 0;      ///< --enable refused, failed or timed out
+    bool secret_fields = false;   ///< see SessionReport
     int command_failures = 0;
     int timeouts = 0;   ///< connects, logins and commands that timed out
     std::uint64_t bytes_received = 0;

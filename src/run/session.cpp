@@ -5,8 +5,12 @@
 #include "device/login.h"
 #include "device/prompt_line.h"
 #include "output/blanks.h"
+#include "output/secret.h"
+#include "run/login_sources.h"
+#include "run/secret_login.h"
 #include "script/run_messages.h"
 #include "script/script_lines.h"
+#include "telnet/proxy_command.h"
 
 namespace {
 /// "30", or "0.25" for a limit that is no whole number of seconds.
@@ -24,23 +28,8 @@ std::string_view line_break_if_mid_line(const LogStream& log) {
     return log_mid_line(log) ? "\r\n" : "";
 }
 
-/// "Time limit of 30 s reached connecting to HOST", on a line of its own.
-void report_time_limit(RunState& state, std::string_view step) {
-    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
-               {line_break_if_mid_line(state.log), seconds_text(state.settings.step_limit_ms), step,
-                state.session.host});
-}
-
 void end_session_record(RunState& state) {
     record_session_end(state.record, state.session.connection.bytes_received);
-}
-
-/// The prompt line that ends a command from now on; nothing that does not
-/// look like a prompt.
-void learn_prompt(Session& session, std::string visible) {
-    if (!looks_like_a_prompt(visible)) visible.clear();
-    session.sought.name = prompt_name(visible);
-    session.sought.exact = std::move(visible);
 }
 
 /// Why a command failed, said before "Unable to process".
@@ -62,6 +51,16 @@ void report_command_failure(RunState& state, CommandResult result) {
     }
 }
 
+/// A proxy command that ended by itself took the connection with it: how it
+/// ended goes to the log and the report.
+void note_proxy_end(RunState& state) {
+    std::string how;
+    if (!proxy_command_ended(state.session.connection, how)) return;
+    log_format(state.log, "%sProxy command %s\n", {log_mid_line(state.log) ? "\r\n" : "", how});
+    record_other_failure(state.record,
+                         {state.line_number, OtherFailureKind::ProxyCommandEnded, how});
+}
+
 void record_sink_failure(void* context, SinkFailure failure, std::string_view path) {
     RunState& state = *static_cast<RunState*>(context);
     bool standard_output = failure == SinkFailure::StandardOutputNotWritten;
@@ -73,6 +72,18 @@ void record_sink_failure(void* context, SinkFailure failure, std::string_view pa
                                         std::string(path)});
 }
 }   // namespace
+
+void report_time_limit(RunState& state, std::string_view step) {
+    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
+               {line_break_if_mid_line(state.log), seconds_text(state.settings.step_limit_ms), step,
+                state.session.host});
+}
+
+void learn_session_prompt(Session& session, std::string visible) {
+    if (!looks_like_a_prompt(visible)) visible.clear();
+    session.sought.name = prompt_name(visible);
+    session.sought.exact = std::move(visible);
+}
 
 RunState::RunState(RunSettings run_settings) : settings(std::move(run_settings)) {
     log.on_failure = record_sink_failure;
@@ -108,8 +119,13 @@ bool connect_session(RunState& state) {
     record_session_start(state.record, session.host, session.host_line, state.log);
     session.connection.bytes_received = 0;
     session.commands_run = 0;
-    ConnectResult result = open_connection(session.connection, session.host, kTelnetPort, state.log,
-                                           deadline_after(state.settings.step_limit_ms));
+    Deadline deadline = deadline_after(state.settings.step_limit_ms);
+    const ProxyCommand& proxy = state.settings.proxy_command;
+    ConnectResult result =
+        proxy.words.empty()
+            ? open_connection(session.connection, session.host, kTelnetPort, state.log, deadline)
+            : open_proxy_connection(session.connection, session.host, kTelnetPort, proxy, state.log,
+                                    deadline, {.first_byte_ms = state.settings.login.wake_ms});
     record_connection(state.record, session.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
@@ -127,8 +143,10 @@ bool log_in_session(RunState& state, std::string_view user, std::string_view pas
     std::string host_words;
     LoginResult result = log_in(session.connection, user, password, session.prompt, state.log,
                                 state.settings.login, &host_words);
-    record_login(state.record, result, host_words, session.prompt);
-    if (result != LoginResult::LoggedIn) {
+    record_login(state.record, result, masked_for_report(state.sources, host_words),
+                 masked_for_report(state.sources, session.prompt));
+    if (result == LoginResult::Closed || result == LoginResult::Failed) note_proxy_end(state);
+    if (result != LoginResult::LoggedIn && result != LoginResult::NotNeeded) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {session.host});
         return false;
@@ -136,7 +154,7 @@ bool log_in_session(RunState& state, std::string_view user, std::string_view pas
     session.stage = SessionStage::LoggedIn;
     // Known in every mode: a host's close is taken for the end of a
     // command's output only at its prompt.
-    learn_prompt(session, visible_line(last_line(session.prompt)));
+    learn_session_prompt(session, visible_line(last_line(session.prompt)));
     return true;
 }
 
@@ -168,7 +186,9 @@ void handle_login_line(RunState& state, std::string_view line) {
     std::string user;
     std::string password;
     SessionStage stage = state.session.stage;
-    if (!split_login(trim_blanks(value_of(line)), user, password)) {
+    std::string_view value = trim_blanks(value_of(line));
+    bool from_script = split_login(value, user, password);
+    if (!from_script && !takes_login_from_sources(state.sources)) {
         // A fault of the script wherever it stands, for --strict; an idle
         // session writes nothing, as for every LOGIN line.
         if (stage != SessionStage::Idle) {
@@ -183,7 +203,12 @@ void handle_login_line(RunState& state, std::string_view line) {
         end_session(state, Leave::LogOut);
         if (!connect_session(state)) return;
     }
-    (void)log_in_session(state, user, password);   // reported; the session stays connected
+    if (state.sources) {
+        log_in_from_sources(state, value, from_script, user, password);
+    } else {
+        (void)log_in_session(state, user, password);   // reported; the session stays connected
+    }
+    wipe_string(password);
 }
 
 void handle_command_line(RunState& state, std::string_view line) {
@@ -199,12 +224,13 @@ void handle_command_line(RunState& state, std::string_view line) {
     CommandResult result =
         run_remote_command(session.connection, command, state.log, state.settings.command,
                            session.sought, &report.ending);
-    if (!report.ending.prompt.empty()) learn_prompt(session, report.ending.prompt);
+    if (!report.ending.prompt.empty()) learn_session_prompt(session, report.ending.prompt);
     report.result = result;
     report.bytes_received = session.connection.bytes_received - bytes_before;
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     record_command(state.record, std::move(report));
+    if (result == CommandResult::Closed || result == CommandResult::Failed) note_proxy_end(state);
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.
     if (result == CommandResult::Done || result == CommandResult::HostGone) return;

@@ -19,6 +19,8 @@
 #include "run/settings.h"
 #include "telnet/connection.h"
 
+struct LoginSources;
+
 enum class SessionStage { Idle, Connected, LoggedIn };
 
 /// The run's one telnet session: where it stands, its connection, and what
@@ -60,6 +62,8 @@ struct RunState {
     std::vector<FileIdentity> kept_files;
     RunRecord record;   ///< every session and failure, for --report and --strict
     RunProgress progress;
+    /// --credentials, --credential-helper, --enable; none: the plain run.
+    LoginSources* sources = nullptr;
 };
 
 /// Moves the progress line to `step` (and the current line and host).
@@ -68,6 +72,13 @@ void note_progress(RunState& state, ProgressStep step, int command_number = 0);
 /// While the progress line is shown, the connection redraws it at least once a
 /// second during every wait for the host, so its clock and host stay current.
 void redraw_progress_while_waiting(RunState& state);
+
+/// The prompt line that ends a command from now on (`visible`, as
+/// visible_line gives it); nothing when it does not look like a prompt.
+void learn_session_prompt(Session& session, std::string visible);
+
+/// "Time limit of 30 s reached STEP HOST", on a line of its own.
+void report_time_limit(RunState& state, std::string_view step);
 
 /// Idle -> Connected to the session's host; on failure writes "Unable to
 /// connect to %s" and stays Idle.

@@ -22,6 +22,7 @@ void record_session_start(RunRecord& record, std::string_view host, int host_lin
     record.session = SessionReport{};
     record.session.host = host;
     record.session.host_line = host_line;
+    record.session.secret_fields = record.totals.secret_fields;
     record.session.started = std::chrono::system_clock::now();
     if (log_is_file(log)) record.session.logs.push_back(log.path);
     record.session_start = std::chrono::steady_clock::now();
@@ -47,7 +48,20 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
         result == LoginResult::Failed) {
         session.login_last_line = last_host_line(host_words);
     }
-    if (result == LoginResult::LoggedIn) session.prompt = prompt;
+    if (result == LoginResult::LoggedIn || result == LoginResult::NotNeeded)
+        session.prompt = prompt;
+}
+
+void record_enable(RunRecord& record, EnableResult result, std::string_view host_words,
+                   std::string_view prompt) {
+    if (!active(record)) return;
+    record.session.enable = result;
+    record.session.enable_last_line = host_words;
+    if (result == EnableResult::Privileged) record.session.prompt = prompt;
+}
+
+void record_credential_error(RunRecord& record, std::string_view problem) {
+    if (active(record)) record.session.credential_error = problem;
 }
 
 void record_command(RunRecord& record, CommandReport command) {

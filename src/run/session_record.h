@@ -32,10 +32,16 @@ void record_connection(RunRecord& record, const Connection& connection, ConnectR
 /// `host_words`: the end of what the host said, for a refused or failed login.
 void record_login(RunRecord& record, LoginResult result, std::string_view host_words,
                   std::string_view prompt);
+/// --enable's outcome; `host_words`: the host's last line, for a failure;
+/// `prompt`: the privileged prompt, when one came.
+void record_enable(RunRecord& record, EnableResult result, std::string_view host_words,
+                   std::string_view prompt);
+/// Why no password was found for a LOGIN line (the login counts as failed).
+void record_credential_error(RunRecord& record, std::string_view problem);
 /// A command ended: counted into the session (a failure, a device error
 /// included, among its failed commands) and, with --report, written as a
-/// line of its own when `command_lines` is set. The record fills in the host and the command's
-/// number.
+/// line of its own when `command_lines` is set. The record fills in the host
+/// and the command's number.
 void record_command(RunRecord& record, CommandReport command);
 void record_log_file(RunRecord& record, std::string_view path);
 

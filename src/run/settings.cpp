@@ -10,6 +10,7 @@ RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
     settings.login.reply_silence_ms = limits.silence_ms;
     settings.login.step_limit_ms = limits.step_limit_ms;
     settings.login.until_prompt = options.until_prompt;
+    if (options.wake_s > 0) settings.login.wake_ms = options.wake_s * 1000;
     settings.command.silence_ms = limits.silence_ms;
     settings.command.step_limit_ms = limits.step_limit_ms;
     settings.command.pager_answer = options.pager_answer;
@@ -18,5 +19,6 @@ RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
     settings.command.error_texts =
         error_texts_in_force(options.built_in_error_texts, options.error_texts);
     settings.command.answers = options.answers;
+    settings.proxy_command = options.proxy_command;
     return settings;
 }

@@ -135,12 +135,16 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
     progress.connected = true;
 }
 
-void check_login(LineCheck& check, CheckProgress& progress, std::string_view line) {
+void check_login(LineCheck& check, CheckProgress& progress, std::string_view line,
+                 const LoginCheck& logins) {
     std::string_view value = trim_blanks(value_of(line));
     std::string user;
     std::string password;
     warn_about_keyword(check, line, "LOGIN");
-    if (!split_login(value, user, password)) {
+    LoginSourcing sourcing =
+        split_login(value, user, password) ? LoginSourcing::Found : LoginSourcing::NoSlash;
+    if (logins.describe) sourcing = logins.describe(logins.context, progress.host, value, check);
+    if (sourcing == LoginSourcing::NoSlash) {
         // The value is not shown: without "/" it may be all password.
         check.verdict = CheckVerdict::Refused;
         check.summary = "LOGIN " + std::string(kLoginWithoutSlash);
@@ -150,9 +154,17 @@ void check_login(LineCheck& check, CheckProgress& progress, std::string_view lin
         }
         return;
     }
+    if (sourcing == LoginSourcing::NoPassword) {
+        check.verdict = CheckVerdict::Refused;
+        if (!progress.connected)
+            check.notes.push_back("no connection is open here: the run ignores it");
+        return;
+    }
     check.verdict = CheckVerdict::Login;
-    check.summary =
-        "LOGIN: user " + shown(user) + ", password " + (password.empty() ? "empty" : "hidden");
+    if (!logins.describe) {
+        check.summary =
+            "LOGIN: user " + shown(user) + ", password " + (password.empty() ? "empty" : "hidden");
+    }
     if (value.find('/') != value.rfind('/')) {
         check.warnings.push_back(
             "more than one \"/\": the user name is the text before the last, the password "
@@ -239,7 +251,8 @@ void check_command(LineCheck& check, const CheckProgress& progress, std::string_
 }
 }   // namespace
 
-LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line) {
+LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line,
+                     const LoginCheck& logins) {
     LineCheck check;
     if (read == ScriptRead::TooLong) {
         check.verdict = CheckVerdict::TooLong;
@@ -259,7 +272,7 @@ LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view 
     to_upper(upper);
     switch (classify_line(upper, keyword_of(line))) {
         case LineKind::Host: check_host(check, progress, line); break;
-        case LineKind::Login: check_login(check, progress, line); break;
+        case LineKind::Login: check_login(check, progress, line, logins); break;
         case LineKind::LogFile: check_log_file(check, line); break;
         case LineKind::EndSession:
             check_end_session(check, progress, line, upper);
@@ -282,7 +295,8 @@ std::string format_line_check(std::string_view script_name, std::size_t number,
     return text;
 }
 
-int check_script(ScriptReader& script, std::string_view script_name, LogStream& out) {
+int check_script(ScriptReader& script, std::string_view script_name, LogStream& out,
+                 const LoginCheck& logins) {
     CheckProgress progress;
     std::string line;
     std::size_t number = 0;
@@ -292,7 +306,7 @@ int check_script(ScriptReader& script, std::string_view script_name, LogStream& 
     for (;;) {
         ScriptRead read = read_script_line(script, line);
         if (read == ScriptRead::End) break;
-        LineCheck check = check_line(progress, read, line);
+        LineCheck check = check_line(progress, read, line, logins);
         ++number;
         if (check.verdict == CheckVerdict::Refused) ++refused;
         if (check.verdict == CheckVerdict::TooLong) ++too_long;

@@ -44,6 +44,11 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         {{"--answer", "no equals", "a"}, A::Refused, "", true},
         {{"--answer-file", "/no/such/rules", "a"}, A::Refused, "", true},
         {{"--answer"}, A::Refused, ""},
+        {{"--wake", "0", "a"}, A::Refused, "", true},
+        {{"--wake", "601", "a"}, A::Refused, "", true},
+        {{"--wake", "1.5", "a"}, A::Refused, "", true},
+        {{"--proxy-command", "", "a"}, A::Refused, "", true},
+        {{"--proxy-command"}, A::Refused, ""},
     };
     for (auto& c : cases) {
         std::string shown;
@@ -69,16 +74,38 @@ TEST(ParseCommandLine, TheFirstRefusalIsTold) {
         {{"--report-commands", "a"}, "--report-commands needs --report FILE"},
         {{"--answer", "Password:", "a"},
          "--answer: an answer rule is QUESTION=REPLY, with \"=\" between them"},
+        {{"--wake", "0", "a"}, "--wake takes a whole number of seconds from 1 to 600: \"0\""},
+        {{"--proxy-command", "ssh -W %r:%p b", "a"},
+         "--proxy-command holds \"%r\": only %h, %p and %% are replaced: \"ssh -W %r:%p b\""},
+        {{"--proxy-command= ", "a"}, "--proxy-command names no program: \" \""},
     };
     for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
 }
 
 TEST(ParseCommandLine, ValuesReachTheOptions) {
-    ParsedCommandLine parsed = parse_command_line(
-        {"--check", "--until-prompt", "--timeout", "30", "--strict", "--report=r.jsonl",
-         "--no-progress", "--pager-answer", "space", "--strip-pager", "--report-commands",
-         "--no-error-texts", "--error-text", "% Denied", "--error-text=Bad", "--answer",
-         "[confirm]=y", "--answer=(y/n)=n\\r", "night"});
+    ParsedCommandLine parsed = parse_command_line({"--check",
+                                                   "--until-prompt",
+                                                   "--timeout",
+                                                   "30",
+                                                   "--strict",
+                                                   "--report=r.jsonl",
+                                                   "--no-progress",
+                                                   "--pager-answer",
+                                                   "space",
+                                                   "--strip-pager",
+                                                   "--report-commands",
+                                                   "--no-error-texts",
+                                                   "--error-text",
+                                                   "% Denied",
+                                                   "--error-text=Bad",
+                                                   "--answer",
+                                                   "[confirm]=y",
+                                                   "--answer=(y/n)=n\\r",
+                                                   "--wake",
+                                                   "3",
+                                                   "--proxy-command",
+                                                   "ssh -W %h:%p jump",
+                                                   "night"});
     ASSERT_EQ(parsed.action, CommandLine::Run);
     const RunOptions& o = parsed.options;
     EXPECT_TRUE(o.check_only);
@@ -96,6 +123,8 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     ASSERT_EQ(o.answers.size(), 2u);
     EXPECT_EQ(o.answers[1].question, "(y/n)");
     EXPECT_EQ(o.answers[1].reply, std::string("n\r\0", 3));
+    EXPECT_EQ(o.wake_s, 3);
+    EXPECT_EQ(o.proxy_command.words, (std::vector<std::string>{"ssh", "-W", "%h:%p", "jump"}));
     EXPECT_EQ(o.script, "night");
 
     RunOptions plain = parse_command_line({"night"}).options;
@@ -104,6 +133,8 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(plain.built_in_error_texts);
     EXPECT_TRUE(plain.error_texts.empty() && plain.answers.empty());
     EXPECT_EQ(plain.timeout_s, 0);
+    EXPECT_EQ(plain.wake_s, 0);
+    EXPECT_TRUE(plain.proxy_command.words.empty());
     EXPECT_TRUE(plain.progress);
     EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
 }
@@ -114,4 +145,25 @@ TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
     for (const char* wrong : {"", "Space", "RETURN", "enter", "space "}) {
         EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
     }
+}
+
+TEST(ParseCommandLine, SecretOptions) {
+    ParsedCommandLine parsed = parse_command_line(
+        {"--credentials", "creds", "--credential-helper=vault --night", "--enable", "night"});
+    ASSERT_EQ(parsed.action, CommandLine::Run);
+    EXPECT_EQ(parsed.options.credentials_path, "creds");
+    EXPECT_EQ(parsed.options.credential_helper, "vault --night");
+    EXPECT_TRUE(parsed.options.enable);
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"--credentials", "", "a"}, "--credentials needs a file name"},
+        {{"--credential-helper", " \t", "a"}, "--credential-helper needs a command"},
+        {{"--enable=yes", "a"}, "--enable takes no value"},
+        {{"--credentials"}, "--credentials needs a value"},
+    };
+    for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
+    RunOptions plain = parse_command_line({"night"}).options;
+    EXPECT_TRUE(plain.credentials_path.empty() && plain.credential_helper.empty() && !plain.enable);
 }
