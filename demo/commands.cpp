@@ -20,6 +20,7 @@ const std::vector<CommandForm>& command_forms() {
         {{"show", "logging"}, CommandId::ShowLogging},
         {{"show", "clock"}, CommandId::ShowClock},
         {{"terminal", "length", kNumber}, CommandId::TerminalLength},
+        {{"copy", "running-config", "startup-config"}, CommandId::CopyRunningConfig},
         {{"enable"}, CommandId::Enable},
         {{"disable"}, CommandId::Disable},
         {{"exit"}, CommandId::Logout},

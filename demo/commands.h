@@ -13,6 +13,7 @@ enum class CommandId {
     ShowLogging,
     ShowClock,
     TerminalLength,
+    CopyRunningConfig,   ///< to startup-config, after a question
     Enable,
     Disable,
     Logout,

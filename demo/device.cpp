@@ -86,6 +86,18 @@ Outcome reply(Session& session, std::string_view text) {
     return send_text(session.connection, text) ? Outcome::Continue : Outcome::Gone;
 }
 
+/// Asks for the file name first, as the device does; Return takes the one offered.
+Outcome save_config(Session& session) {
+    if (!send_text(session.connection, "Destination filename [startup-config]? "))
+        return Outcome::Gone;
+    LineRead answer = read_line(session.connection, true);
+    if (answer.status != Input::Ok) return Outcome::Gone;
+    if (!answer.text.empty() && answer.text != "startup-config") {
+        return reply(session, "%Error opening " + answer.text + " (Permission denied)\r\n\r\n");
+    }
+    return reply(session, "Building configuration...\r\n[OK]\r\n");
+}
+
 /// `enable`: the secret, not echoed, up to three times, as IOS asks for it.
 Outcome enable(Session& session) {
     if (session.privileged) return Outcome::Continue;
@@ -103,8 +115,10 @@ Outcome enable(Session& session) {
 
 Outcome run_command(Session& session, std::string_view line) {
     ParsedCommand command = parse_command(line);
-    // The configuration is shown in privileged mode only.
-    if (command.id == CommandId::ShowRunningConfig && !session.privileged) {
+    // The configuration is shown and saved in privileged mode only.
+    bool privileged_only =
+        command.id == CommandId::ShowRunningConfig || command.id == CommandId::CopyRunningConfig;
+    if (privileged_only && !session.privileged) {
         std::size_t second_word =
             line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
         command = {CommandId::Invalid, second_word, {}};
@@ -118,6 +132,7 @@ Outcome run_command(Session& session, std::string_view line) {
         case CommandId::TerminalLength:
             session.terminal_length = std::stoi(command.number);
             return Outcome::Continue;
+        case CommandId::CopyRunningConfig: return save_config(session);
         case CommandId::Enable: return enable(session);
         case CommandId::Disable:
             session.privileged = session.enable_password.empty();

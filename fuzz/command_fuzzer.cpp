@@ -4,6 +4,7 @@
 // a space for the prompts that ask for one).
 
 #include "device/command.h"
+#include "device/prompt_line.h"
 #include "fuzz_input.h"
 #include "fuzzed_host.h"
 #include "support/telnet_model.h"
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LogStream log{captured.fd(), "log"};
     CommandSettings limits;
     limits.silence_ms = kOutputSilenceMs;
-    CommandResult result = run_remote_command(connection, kCommand, log, limits);
+    limits.error_texts = built_in_error_texts();
+    CommandEnding ending;
+    CommandResult result = run_remote_command(connection, kCommand, log, limits, {}, &ending);
     // The host closes after its last read: the output ends there, cut or not.
     bool ok = result == CommandResult::Done || result == CommandResult::Closed;
     SentBytes sent = take_apart(host.finish(), true);
@@ -60,5 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a carriage return without a pager prompt that asks for one");
     check(spaces == 0 || holds_any(model.data(), kSpacePrompts),
           "a space without a pager prompt that asks for one");
+    // Looked for in the visible text: control sequences and bells left out.
+    std::string visible = without_control_sequences(model.data());
+    std::erase(visible, '\a');
+    check(ending.device_error.empty() || visible.find(ending.device_error) != std::string::npos,
+          "a device error that the host never showed");
     return 0;
 }

@@ -17,6 +17,8 @@
 namespace {
 constexpr int kTimeLimitS = 150;   // the default mode waits about 55 s
 constexpr double kUntilPromptGoalS = 0.1;
+/// Runs of each side of the error-text comparison, taken in turns.
+constexpr int kErrorTextRuns = 21;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,6 +113,44 @@ ModeRun run_median(const Mode& mode, const std::string& program, const std::stri
     });
     return runs[runs.size() / 2];
 }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/// --until-prompt with the built-in device error texts and without them,
+/// in turns, so that a slower spell of the machine falls on both. False
+/// when a run failed.
+bool compare_error_texts(const std::string& program, const std::string& work_dir,
+                         const std::vector<DeviceCommand>& commands) {
+    const Mode sides[2] = {{"built-in (the default)", {"--until-prompt"}},
+                           {"none (--no-error-texts)", {"--until-prompt", "--no-error-texts"}}};
+    std::vector<double> wall[2], cpu[2];
+    for (int i = 0; i < kErrorTextRuns; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            ModeRun run = run_mode(sides[side], program, work_dir, commands);
+            if (run.usage_error) {
+                std::printf("\nerror texts: not measured, this ostrel has no --no-error-texts\n");
+                return true;
+            }
+            if (!run.problem.empty()) {
+                std::printf("\nerror texts: %s\n", run.problem.c_str());
+                return false;
+            }
+            wall[side].push_back(run.program.wall_seconds);
+            cpu[side].push_back(run.program.cpu_seconds());
+        }
+    }
+    std::printf("\nerror texts, --until-prompt, medians of %d runs each, in turns:\n",
+                kErrorTextRuns);
+    std::printf("%-28s %9s %8s\n", "device error texts", "wall s", "cpu s");
+    for (int side = 0; side < 2; ++side) {
+        std::printf("%-28s %9.4f %8.4f\n", sides[side].label, median(wall[side]),
+                    median(cpu[side]));
+    }
+    return true;
+}
 }   // namespace
 
 int run_ten_commands(const std::string& program, const std::string& work_dir) {
@@ -155,16 +195,11 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
         double wall_s = until_prompt.program.wall_seconds;
         std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
                     wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
+        std::fprintf(stderr, "ten commands: device error texts on and off\n");
+        all_ok = compare_error_texts(program, work_dir, commands) && all_ok;
     }
     return all_ok ? 0 : 1;
 }
-
-namespace {
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-}   // namespace
 
 int run_ten_commands_through(const std::string& program, const std::string& work_dir,
                              const std::string& proxy, int runs, double setup_seconds) {

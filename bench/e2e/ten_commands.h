@@ -2,7 +2,8 @@
 // The ten-commands benchmark: one login and ten commands against a device
 // that answers at once, run in the default mode (each command ends after
 // the fixed silence) and with --until-prompt (each ends when the prompt
-// comes back); wall time, CPU time and whether the log is complete.
+// comes back); wall time, CPU time and whether the log is complete. Then
+// --until-prompt with and without the device error texts, in turns.
 
 #include <string>
 

@@ -74,6 +74,9 @@ struct Exchange {
     int output_lines = 0;                ///< line ends after the echo, counted up to 2
     bool prompt_line_answered = false;   ///< the pager prompt on the last line has its answer
     EndDecision decision;
+    ErrorScan errors;
+    AnswerState answers;
+    bool pager_given_up = false;
 };
 
 bool prompt_known(const Exchange& x) { return !x.exact.empty() || !x.name.empty(); }
@@ -137,7 +140,20 @@ void follow_echo(Exchange& x, std::string_view text) {
 /// Whether no line of output stands before the last line. A host that is
 /// not followed by its echo may show it as the first line.
 bool on_first_line(const Exchange& x) {
-    return x.output_lines <= (x.echo_state == EchoState::NotAwaited ? 1 : 0);
+    // After a reply the device's echo of it may stand before its next question.
+    bool one_before = x.echo_state == EchoState::NotAwaited || x.answers.answers > 0;
+    return x.output_lines <= (one_before ? 1 : 0);
+}
+
+/// Sends the reply a rule gives to the question on the last line; the
+/// question's line then counts as the first again, for the next question.
+bool send_reply(int socket, Exchange& x, std::string_view text, OutputSink& sink) {
+    const std::vector<AnswerRule>& rules = x.settings.answers;
+    if (rules.empty()) return false;
+    const AnswerRule* rule = answer_due(x.answers, rules, last_visible(x), holds_line_end(text));
+    if (!rule) return false;
+    x.output_lines = 0;
+    return send_pager_answer(socket, rule->reply, sink);
 }
 
 /// The pager prompt this read brought, if any. By default any "More" in the
@@ -173,6 +189,11 @@ CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, Comma
     if (ending) {
         ending->end = end;
         ending->prompt = x.exact != x.sought.exact ? x.exact : std::string();
+        error_scan_end(x.errors, x.settings.error_texts);
+        ending->device_error =
+            x.errors.found < 0 ? std::string() : x.settings.error_texts[x.errors.found].text;
+        ending->answers = x.answers.answers;
+        ending->pager_given_up = x.pager_given_up;
     }
     return result;
 }
@@ -211,7 +232,10 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
                {},
                0,
                false,
-               {}};
+               {},
+               error_scan_start(command),
+               answers_start(settings.answers, command),
+               false};
     // A host that echoes shows the command before its output.
     if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
         x.echo_state = EchoState::Awaited;
@@ -239,26 +263,32 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
                 return finish(sink, x, ending, result, end);
             }
             case HostRead::Failed:
-                return finish(sink, x, ending, CommandResult::Failed, CommandEnd::Failed);
+                return finish(sink, x, ending, CommandResult::Failed, CommandEnd::ReceiveFailed);
             case HostRead::Text: break;
         }
+        error_scan_feed(x.errors, settings.error_texts, read.text);
         follow_echo(x, read.text);
         prompt_watch_feed(x.watch, read.text);
-        PagerAnswer prompt = pager_prompt(x, window, read.text, shaped);
+        // A question that a rule answers is no pager prompt.
+        bool replied = send_reply(connection.socket, x, read.text, sink);
+        PagerAnswer prompt =
+            replied ? PagerAnswer::None : pager_prompt(x, window, read.text, shaped);
         pager_record(replies, read.text);
         // The host waits for the answer, so it goes out before the text is
         // written and the host prepares its next page meanwhile.
         bool answered = prompt != PagerAnswer::None && pager_should_answer(replies) &&
                         send_pager_answer(connection.socket,
                                           pager_answer_bytes(prompt, settings.pager_answer), sink);
+        x.pager_given_up = replies.given_up;
         take_output(sink, read.text, prompt, answered);
-        if (!shaped && prompt != PagerAnswer::None) window.length = 0;
-        if (answered) x.prompt_line_answered = true;
+        if (!shaped && (prompt != PagerAnswer::None || replied)) window.length = 0;
+        if (answered || replied) x.prompt_line_answered = true;
         if (settings.until_prompt) {
-            // A read whose pager prompt was answered is never the end.
-            x.decision = answered ? EndDecision{}
-                                  : decide_command_end(last_visible(x), x.echo_state, x.exact,
-                                                       x.name, on_first_line(x));
+            // A read whose pager prompt or question was answered is never the end.
+            x.decision = answered || replied
+                             ? EndDecision{}
+                             : decide_command_end(last_visible(x), x.echo_state, x.exact, x.name,
+                                                  on_first_line(x));
             if (x.decision.rule == EndRule::Now &&
                 wait_readable(connection.socket, 0) == Readiness::Silent) {
                 return finish(sink, x, ending, CommandResult::Done, CommandEnd::Prompt);

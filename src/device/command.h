@@ -3,9 +3,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "device/answers.h"
 #include "device/command_end.h"
 #include "device/device_waits.h"
+#include "device/error_texts.h"
 #include "device/pager.h"
 #include "output/log_stream.h"
 #include "telnet/connection.h"
@@ -21,6 +24,10 @@ struct CommandSettings {
     bool until_prompt = false;
     int confirm_quiet_ms = kConfirmQuietMs;
     int lost_prompt_ms = kLostPromptMs;
+    /// Looked for in the first lines of the output (error_texts.h); empty: none.
+    std::vector<ErrorText> error_texts;
+    /// The device's questions and their replies (answers.h); empty: none.
+    std::vector<AnswerRule> answers;
 };
 
 /// With until_prompt: the prompt line looked for at the end of the output;
@@ -42,7 +49,10 @@ enum class CommandResult {
 /// How the output ended, and the prompt line to look for from now on.
 struct CommandEnding {
     CommandEnd end = CommandEnd::Silence;
-    std::string prompt;   ///< visible; empty: as it was
+    std::string prompt;            ///< visible; empty: as it was
+    std::string device_error;      ///< the error text found in the first lines; empty: none
+    int answers = 0;               ///< questions answered
+    bool pager_given_up = false;   ///< the pager repeated itself and was left alone
 };
 
 /// Sends `command` (CR LF included) and writes everything the host sends

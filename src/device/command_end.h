@@ -34,8 +34,18 @@ enum class EndRule {
     AfterSilence,   ///< over when the ordinary silence follows
 };
 
-/// How a command's output ended.
-enum class CommandEnd { Prompt, Question, Silence, TimeLimit, Closed, Failed, NoPrompt };
+/// How a command's output ended. Failed: the command could not be sent;
+/// ReceiveFailed: a read of its output failed.
+enum class CommandEnd {
+    Prompt,
+    Question,
+    Silence,
+    TimeLimit,
+    Closed,
+    Failed,
+    NoPrompt,
+    ReceiveFailed,
+};
 
 struct EndDecision {
     EndRule rule = EndRule::KeepReading;

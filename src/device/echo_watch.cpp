@@ -64,3 +64,11 @@ std::size_t echo_watch_feed(EchoWatch& watch, std::string_view data) {
     }
     return std::string_view::npos;
 }
+
+std::string echo_tail_of(std::string_view command) {
+    EchoWatch watch = echo_watch_start(command);
+    if (watch.done) return {};
+    std::string_view tail = watch.tail;
+    while (!tail.empty() && is_blank(tail.back())) tail.remove_suffix(1);
+    return std::string(tail);
+}

@@ -43,3 +43,7 @@ EchoWatch echo_watch_start(std::string_view command);
 /// (or where the search gave up) when that happens in this read; npos
 /// otherwise, and always once done.
 std::size_t echo_watch_feed(EchoWatch& watch, std::string_view data);
+
+/// What a line that holds the echo of `command` ends in: its last kEchoTail
+/// characters, blanks at the end cut; empty for a command of blanks only.
+std::string echo_tail_of(std::string_view command);

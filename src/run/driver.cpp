@@ -17,6 +17,7 @@
 #include "run/options.h"
 #include "run/settings.h"
 #include "script/check.h"
+#include "script/check_rules.h"
 #include "script/run_messages.h"
 #include "script/script_lines.h"
 
@@ -69,6 +70,7 @@ bool open_run_files(RunState& state, const RunOptions& options, const ScriptRead
         return false;
     }
     state.kept_files.push_back(regular_file_identity(state.record.file.fd));
+    state.record.command_lines = options.report_commands;
     return true;
 }
 
@@ -189,6 +191,10 @@ int run_script(int argc, char** argv) {
     if (options.check_only) {
         int status = check_script(script, name, standard_output,
                                   with_sources ? login_check_of(sources) : LoginCheck{});
+        // The texts and rules as the run's settings hold them.
+        const CommandSettings command = make_run_settings(options).command;
+        log_write(standard_output,
+                  describe_command_rules(name, command.error_texts, command.answers));
         close_script(script);
         return status;
     }

@@ -31,7 +31,8 @@ constexpr std::string_view kHead =
 constexpr std::string_view kTail =
     "\n"
     "Exit status: 0 when the script ran to its end, 1 when it could not start,\n"
-    "2 with --strict when a host, login, command, limit, line or log file failed.\n"
+    "2 with --strict when a host, login, command, limit, line or log file failed\n"
+    "(a command that showed a device error failed).\n"
     "See ostrel(1).\n";
 
 /// Where the descriptions of the script lines and the options begin.

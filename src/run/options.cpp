@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "run/answer_file.h"
+
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
 
@@ -40,6 +42,28 @@ bool set_pager_answer(RunOptions& options, std::string_view value, std::string& 
     }
     problem = "--pager-answer takes \"return\" or \"space\": \"" + std::string(value) + "\"";
     return false;
+}
+
+bool add_error_text(RunOptions& options, std::string_view value, std::string& problem) {
+    ErrorText error;
+    if (!parse_error_text(value, error, problem)) return false;
+    options.error_texts.push_back(std::move(error));
+    return true;
+}
+
+bool add_answer(RunOptions& options, std::string_view value, std::string& problem) {
+    AnswerRule rule;
+    std::string why;
+    if (!parse_answer_rule(value, rule, why)) {
+        problem = "--answer: " + why;
+        return false;
+    }
+    options.answers.push_back(std::move(rule));
+    return true;
+}
+
+bool add_answer_file(RunOptions& options, std::string_view value, std::string& problem) {
+    return read_answer_file(std::string(value), options.answers, problem);
 }
 
 bool set_credentials(RunOptions& options, std::string_view value, std::string& problem) {
@@ -95,6 +119,11 @@ constexpr OptionSpec kOptions[] = {
          return true;
      }},
     {"--report", "FILE", "a JSON line per host session, then the totals", set_report},
+    {"--report-commands", "", "with --report: a JSON line per command as well",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.report_commands = true;
+         return true;
+     }},
     {"--no-progress", "", "no progress line on a terminal's standard error",
      [](RunOptions& o, std::string_view, std::string&) {
          o.progress = false;
@@ -109,6 +138,22 @@ constexpr OptionSpec kOptions[] = {
          o.strip_pager = true;
          return true;
      }},
+    {"--error-text", "TEXT",
+     "a device error text of your own, looked for anywhere in\n"
+     "the first lines of each command's output (repeatable);\n"
+     "a command that shows one counts as failed",
+     add_error_text},
+    {"--no-error-texts", "", "no built-in device error texts (\"% Invalid input\", ...)",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.built_in_error_texts = false;
+         return true;
+     }},
+    {"--answer", "QUESTION=REPLY",
+     "when a command's output ends in a line holding\n"
+     "QUESTION, send REPLY (\\r is Return), each rule at most\n"
+     "3 times a command (repeatable); replies are never logged",
+     add_answer},
+    {"--answer-file", "FILE", "answer rules from FILE, one QUESTION=REPLY a line", add_answer_file},
     {"--credentials", "FILE",
      "user names and passwords in netrc form (machine NAME,\n"
      "a glob, login USER password SECRET account ENABLE);\n"
@@ -211,6 +256,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         } else if (std::string why; !spec->apply(parsed.options, value, why)) {
             refuse(std::move(why));
         }
+    }
+    if (parsed.options.report_commands && parsed.options.report_path.empty()) {
+        refuse("--report-commands needs --report FILE");
     }
     if (!problem.empty()) {
         parsed.action = CommandLine::Refused;

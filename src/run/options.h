@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "device/answers.h"
+#include "device/error_texts.h"
 #include "device/pager.h"
 #include "telnet/proxy_command.h"
 
@@ -17,15 +19,19 @@ struct RunOptions {
     int timeout_s = 0;                                        ///< --timeout SECONDS; 0: no limit
     bool strict = false;                                      ///< --strict
     std::string report_path;                                  ///< --report FILE; empty: none
+    bool report_commands = false;                             ///< --report-commands
     bool progress = true;                                     ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;                                 ///< --strip-pager
-    std::string credentials_path;                             ///< --credentials FILE; empty: none
-    std::string credential_helper;   ///< --credential-helper CMD; empty: none
-    bool enable = false;             ///< --enable
-    ProxyCommand proxy_command;      ///< --proxy-command CMD; no words: none
-    int wake_s = 0;                  ///< --wake SECONDS; 0: none
-    std::string script;              ///< as given, before ".scr" is added
+    bool built_in_error_texts = true;                         ///< off with --no-error-texts
+    std::vector<ErrorText> error_texts;                       ///< --error-text, in the order given
+    std::vector<AnswerRule> answers;   ///< --answer and --answer-file, in the order given
+    std::string credentials_path;      ///< --credentials FILE; empty: none
+    std::string credential_helper;     ///< --credential-helper CMD; empty: none
+    bool enable = false;               ///< --enable
+    ProxyCommand proxy_command;        ///< --proxy-command CMD; no words: none
+    int wake_s = 0;                    ///< --wake SECONDS; 0: none
+    std::string script;                ///< as given, before ".scr" is added
 };
 
 /// One option as the parser takes it and --help shows it.

@@ -217,11 +217,19 @@ void handle_command_line(RunState& state, std::string_view line) {
     std::string command(line);
     command += "\r\n";
     note_progress(state, ProgressStep::Command, ++session.commands_run);
-    CommandEnding ending;
-    CommandResult result = run_remote_command(session.connection, command, state.log,
-                                              state.settings.command, session.sought, &ending);
-    if (!ending.prompt.empty()) learn_session_prompt(session, ending.prompt);
-    record_command(state.record, state.line_number, result);
+    CommandReport report;
+    report.script_line = state.line_number;
+    std::uint64_t bytes_before = session.connection.bytes_received;
+    auto started = std::chrono::steady_clock::now();
+    CommandResult result =
+        run_remote_command(session.connection, command, state.log, state.settings.command,
+                           session.sought, &report.ending);
+    if (!report.ending.prompt.empty()) learn_session_prompt(session, report.ending.prompt);
+    report.result = result;
+    report.bytes_received = session.connection.bytes_received - bytes_before;
+    report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    record_command(state.record, std::move(report));
     if (result == CommandResult::Closed || result == CommandResult::Failed) note_proxy_end(state);
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.

@@ -7,18 +7,6 @@
 namespace {
 bool active(const RunRecord& record) { return record.session_open; }
 
-std::string command_failure_reason(CommandResult result) {
-    switch (result) {
-        case CommandResult::Done: break;
-        case CommandResult::TimedOut: return "time limit reached";
-        case CommandResult::Closed: return "host closed the connection";
-        case CommandResult::HostGone: return "host had closed the connection";
-        case CommandResult::NoPrompt: return "prompt did not come back";
-        case CommandResult::Failed: return "send or receive failed";
-    }
-    return "send or receive failed";
-}
-
 /// Says `error` on standard output and gives the report up.
 void give_up(RunRecord& record, const std::string& error) {
     log_format(record.messages, "%s\n", {error});
@@ -76,13 +64,21 @@ void record_credential_error(RunRecord& record, std::string_view problem) {
     if (active(record)) record.session.credential_error = problem;
 }
 
-void record_command(RunRecord& record, int script_line, CommandResult result) {
+void record_command(RunRecord& record, CommandReport command) {
     if (!active(record)) return;
-    ++record.session.commands_run;
-    if (result == CommandResult::Done) return;
-    bool timed_out = result == CommandResult::TimedOut;
-    record.session.failed_commands.push_back(
-        {script_line, command_failure_reason(result), timed_out});
+    SessionReport& session = record.session;
+    command.host = session.host;
+    command.host_line = session.host_line;
+    command.number = ++session.commands_run;
+    std::string reason = command_failure_reason(command.result, command.ending.device_error);
+    if (!reason.empty()) {
+        bool timed_out = command.result == CommandResult::TimedOut;
+        session.failed_commands.push_back({command.script_line, std::move(reason), timed_out});
+    }
+    if (record.file.fd < 0 || !record.command_lines) return;
+    std::string error;
+    if (!write_report_line(record.file, command_report_line(command), error))
+        give_up(record, error);
 }
 
 void record_log_file(RunRecord& record, std::string_view path) {

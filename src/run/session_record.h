@@ -11,11 +11,13 @@
 #include "device/command.h"
 #include "device/login.h"
 #include "output/log_stream.h"
+#include "run/command_report.h"
 #include "run/run_report.h"
 #include "telnet/connection.h"
 
 struct RunRecord {
-    ReportFile file;   ///< fd -1: no report (or it failed and said so)
+    ReportFile file;              ///< fd -1: no report (or it failed and said so)
+    bool command_lines = false;   ///< a report line per command (--report-commands)
     RunTotals totals;
     SessionReport session;   ///< the session under way
     bool session_open = false;
@@ -36,7 +38,11 @@ void record_enable(RunRecord& record, EnableResult result, std::string_view host
                    std::string_view prompt);
 /// Why no password was found for a LOGIN line (the login counts as failed).
 void record_credential_error(RunRecord& record, std::string_view problem);
-void record_command(RunRecord& record, int script_line, CommandResult result);
+/// A command ended: counted into the session (a failure, a device error
+/// included, among its failed commands) and, with --report, written as a
+/// line of its own when `command_lines` is set. The record fills in the host
+/// and the command's number.
+void record_command(RunRecord& record, CommandReport command);
 void record_log_file(RunRecord& record, std::string_view path);
 
 /// A failure beside the session's own steps (a skipped line, a log file,

@@ -16,6 +16,9 @@ RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
     settings.command.pager_answer = options.pager_answer;
     settings.command.strip_pager = options.strip_pager;
     settings.command.until_prompt = options.until_prompt;
+    settings.command.error_texts =
+        error_texts_in_force(options.built_in_error_texts, options.error_texts);
+    settings.command.answers = options.answers;
     settings.proxy_command = options.proxy_command;
     return settings;
 }

@@ -449,3 +449,29 @@ TEST(DemoHost, StrippedPagerLogsTheConfigurationAsItIs) {
     }
     EXPECT_EQ(device.stop(), 0);
 }
+
+// The README's recipe: the device's question is answered and the
+// configuration saved; a mistyped command fails the run under --strict.
+TEST(DemoHost, OstrelAnswersTheSaveQuestionAndSeesErrors) {
+    const Login login{"admin", "pw-1234"};
+    DemoHostProcess device(device_arguments(login));
+    ASSERT_TRUE(device.ready());
+    struct Case {
+        std::string commands;
+        int status;
+        std::string logged;
+    } cases[] = {
+        {"copy running-config startup-config\nshow clock\n", 0,
+         "Destination filename [startup-config]? \r\nBuilding configuration...\r\n[OK]\r\n"
+         "demo-router#show clock\r\n"},
+        {"show versoin\n", 2, "% Invalid input detected at '^' marker."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands);
+        ScriptRun run = run_on_device(device, login, c.commands,
+                                      {"--strict", "--answer", "Destination filename=\\r"});
+        EXPECT_EQ(run.end.status, c.status);
+        EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+    }
+    EXPECT_EQ(device.stop(), 0);
+}

@@ -20,6 +20,7 @@ struct CommandRun {
     std::string log;
     std::string received;
     std::string failure;
+    CommandEnding ending;   ///< of the last command
 };
 
 CommandSettings short_silence() {
@@ -43,7 +44,7 @@ CommandRun run_commands(Dialogue dialogue, const std::vector<std::string>& comma
         CapturedStdout out;
         LogStream log;
         for (const std::string& command : commands) {
-            if (run_remote_command(connection, command, log, settings, prompt) !=
+            if (run_remote_command(connection, command, log, settings, prompt, &run.ending) !=
                 CommandResult::Done) {
                 run.result = -1;
             }
@@ -166,6 +167,7 @@ TEST(RunRemoteCommand, DifferentPagesAreAnsweredToTheEnd) {
     CommandRun run = run_command(host);
     EXPECT_EQ(count_occurrences(run.received, kAnswer), 120u);
     EXPECT_NE(run.log.find("page 120\r\n--More--host$ "), std::string::npos);
+    EXPECT_FALSE(run.ending.pager_given_up);
 }
 
 TEST(RunRemoteCommand, PagerThatRepeatsItselfIsLeftAlone) {
@@ -177,6 +179,7 @@ TEST(RunRemoteCommand, PagerThatRepeatsItselfIsLeftAlone) {
     EXPECT_GE(answers, 51u);
     EXPECT_LE(answers, 53u);
     EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.ending.pager_given_up);
 }
 
 // Pager prompts with and without "More": each gets the key it asks for (or a

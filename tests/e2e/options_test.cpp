@@ -205,3 +205,25 @@ TEST(Options, StandardOutputWithoutReaderBeforeTheRun) {
         EXPECT_EQ(end.status, c.status) << testing::PrintToString(c.args);
     }
 }
+
+// --check ends with the error texts and answer rules every command runs
+// with, the replies hidden.
+TEST(Options, CheckListsTheTextsAndRulesInForce) {
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=10.0.0.1\nLOGIN=u/p\nenable\n");
+    ChildEnd run = run_ostrel({"--check", "--error-text", "Permission denied", "--answer",
+                               "Password:=s3cret\\r", "t.scr"},
+                              dir.path().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find("s3cret"), std::string::npos) << run.output;
+    for (std::string told : {"t.scr: error text \"% Invalid input\" at a line start",
+                             "t.scr: error text \"Permission denied\" anywhere in a line",
+                             "t.scr: answer \"Password:\" with a hidden reply of 7 characters"}) {
+        EXPECT_NE(run.output.find(told), std::string::npos) << told << "\n" << run.output;
+    }
+    ChildEnd none = run_ostrel({"--check", "--no-error-texts", "t.scr"}, dir.path().string());
+    EXPECT_NE(
+        none.output.find("t.scr: device errors: none looked for\nt.scr: answer rules: none\n"),
+        std::string::npos)
+        << none.output;
+}

@@ -293,7 +293,8 @@ TEST(Check, SaysWhereEachLoginComesFrom) {
                  "HOST=core-2\nLOGIN=admin/in-script\n",
                  0644);
     ChildEnd with_file =
-        run_ostrel({"--check", "--enable", "--credentials", "creds", "t.scr"}, dir.path().string());
+        run_ostrel({"--check", "--enable", "--credentials", "creds", "--no-error-texts", "t.scr"},
+                   dir.path().string());
     EXPECT_EQ(with_file.status, 1);
     EXPECT_EQ(
         with_file.output,
@@ -314,7 +315,9 @@ TEST(Check, SaysWhereEachLoginComesFrom) {
         "it, or keep the password in the credentials file\n"
         "t.scr:8: note: --enable: no enable secret is known; a device that asks for one "
         "fails the enable\n"   // the entry for core-* is backup's
-        "t.scr: 8 lines, 1 refused, 0 over-long, 1 warning\n");
+        "t.scr: 8 lines, 1 refused, 0 over-long, 1 warning\n"
+        "t.scr: device errors: none looked for\n"
+        "t.scr: answer rules: none\n");
     ChildEnd with_helper = run_ostrel(
         {"--check", "--credential-helper", dir.file("vault"), "--credentials", "creds", "t.scr"},
         dir.path().string());

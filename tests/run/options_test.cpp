@@ -38,6 +38,12 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         {{"--bogus", "--help", "a"}, A::Refused, "", true},
         {{"--bogus", "--timeout", "30", "--", "a"}, A::Refused, "", true},
         {{"--bogus", "--timeout"}, A::Refused, ""},
+        {{"--report-commands", "a"}, A::Refused, "", true},
+        {{"--report-commands", "--report", "r", "a"}, A::Run, "a"},
+        {{"--error-text", " ", "a"}, A::Refused, "", true},
+        {{"--answer", "no equals", "a"}, A::Refused, "", true},
+        {{"--answer-file", "/no/such/rules", "a"}, A::Refused, "", true},
+        {{"--answer"}, A::Refused, ""},
         {{"--wake", "0", "a"}, A::Refused, "", true},
         {{"--wake", "601", "a"}, A::Refused, "", true},
         {{"--wake", "1.5", "a"}, A::Refused, "", true},
@@ -65,6 +71,9 @@ TEST(ParseCommandLine, TheFirstRefusalIsTold) {
         {{"--timeout", "9", "--bogus", "a"},
          "--timeout takes a whole number of seconds from 10 to 604800: \"9\""},
         {{"--bogus", "--timeout", "9", "a"}, "unknown option \"--bogus\""},
+        {{"--report-commands", "a"}, "--report-commands needs --report FILE"},
+        {{"--answer", "Password:", "a"},
+         "--answer: an answer rule is QUESTION=REPLY, with \"=\" between them"},
         {{"--wake", "0", "a"}, "--wake takes a whole number of seconds from 1 to 600: \"0\""},
         {{"--proxy-command", "ssh -W %r:%p b", "a"},
          "--proxy-command holds \"%r\": only %h, %p and %% are replaced: \"ssh -W %r:%p b\""},
@@ -74,10 +83,29 @@ TEST(ParseCommandLine, TheFirstRefusalIsTold) {
 }
 
 TEST(ParseCommandLine, ValuesReachTheOptions) {
-    ParsedCommandLine parsed = parse_command_line(
-        {"--check", "--until-prompt", "--timeout", "30", "--strict", "--report=r.jsonl",
-         "--no-progress", "--pager-answer", "space", "--strip-pager", "--wake", "3",
-         "--proxy-command", "ssh -W %h:%p jump", "night"});
+    ParsedCommandLine parsed = parse_command_line({"--check",
+                                                   "--until-prompt",
+                                                   "--timeout",
+                                                   "30",
+                                                   "--strict",
+                                                   "--report=r.jsonl",
+                                                   "--no-progress",
+                                                   "--pager-answer",
+                                                   "space",
+                                                   "--strip-pager",
+                                                   "--report-commands",
+                                                   "--no-error-texts",
+                                                   "--error-text",
+                                                   "% Denied",
+                                                   "--error-text=Bad",
+                                                   "--answer",
+                                                   "[confirm]=y",
+                                                   "--answer=(y/n)=n\\r",
+                                                   "--wake",
+                                                   "3",
+                                                   "--proxy-command",
+                                                   "ssh -W %h:%p jump",
+                                                   "night"});
     ASSERT_EQ(parsed.action, CommandLine::Run);
     const RunOptions& o = parsed.options;
     EXPECT_TRUE(o.check_only);
@@ -88,12 +116,22 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_FALSE(o.progress);
     EXPECT_EQ(o.pager_answer, PagerAnswerMode::Space);
     EXPECT_TRUE(o.strip_pager);
+    EXPECT_TRUE(o.report_commands);
+    EXPECT_FALSE(o.built_in_error_texts);
+    ASSERT_EQ(o.error_texts.size(), 2u);
+    EXPECT_EQ(o.error_texts[1].text, "Bad");
+    ASSERT_EQ(o.answers.size(), 2u);
+    EXPECT_EQ(o.answers[1].question, "(y/n)");
+    EXPECT_EQ(o.answers[1].reply, std::string("n\r\0", 3));
     EXPECT_EQ(o.wake_s, 3);
     EXPECT_EQ(o.proxy_command.words, (std::vector<std::string>{"ssh", "-W", "%h:%p", "jump"}));
     EXPECT_EQ(o.script, "night");
 
     RunOptions plain = parse_command_line({"night"}).options;
-    EXPECT_FALSE(plain.check_only || plain.until_prompt || plain.strict || plain.strip_pager);
+    EXPECT_FALSE(plain.check_only || plain.until_prompt || plain.strict || plain.strip_pager ||
+                 plain.report_commands);
+    EXPECT_TRUE(plain.built_in_error_texts);
+    EXPECT_TRUE(plain.error_texts.empty() && plain.answers.empty());
     EXPECT_EQ(plain.timeout_s, 0);
     EXPECT_EQ(plain.wake_s, 0);
     EXPECT_TRUE(plain.proxy_command.words.empty());

@@ -46,3 +46,30 @@ TEST(RunSettings, ShortenedWaitsReachEveryRoom) {
     timed.timeout_s = 10;
     EXPECT_EQ(make_run_settings(timed, {.step_limit_ms = 300}).command.step_limit_ms, 10000);
 }
+
+// The commands get the built-in error texts unless they are left out, then
+// the added ones, and the answer rules in the order given.
+TEST(RunSettings, CommandsGetTheErrorTextsAndRules) {
+    const std::size_t built_in = built_in_error_texts().size();
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t texts;
+        std::string last_text;
+        std::size_t rules;
+    } cases[] = {
+        {{"s"}, built_in, "command not found", 0},
+        {{"--error-text", "Denied", "--answer", "[confirm]=y", "--answer", "x=y", "s"},
+         built_in + 1,
+         "Denied",
+         2},
+        {{"--no-error-texts", "s"}, 0, "", 0},
+        {{"--no-error-texts", "--error-text", "Denied", "s"}, 1, "Denied", 0},
+    };
+    for (const Case& c : cases) {
+        CommandSettings command = make_run_settings(parse_command_line(c.args).options).command;
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_EQ(command.error_texts.size(), c.texts);
+        EXPECT_EQ(command.error_texts.empty() ? "" : command.error_texts.back().text, c.last_text);
+        EXPECT_EQ(command.answers.size(), c.rules);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// --answer-file FILE: answer rules kept in a file, one QUESTION=REPLY a line,
+// as --answer takes them (answers.h). Blank lines and lines that begin with
+// "#" are skipped, blanks at both ends of a line cut.
+
+#include <string>
+#include <vector>
+
+#include "device/answers.h"
+
+/// A longer file is refused: it is no file of rules.
+inline constexpr std::size_t kMaxAnswerFile = 64 * 1024;
+
+/// Appends the file's rules to `rules`. False with a reason naming the file
+/// (and the line: "rules.txt:3: ...") that never holds a reply.
+[[nodiscard]] bool read_answer_file(const std::string& path, std::vector<AnswerRule>& rules,
+                                    std::string& problem);

@@ -1,0 +1,60 @@
+// The error texts and answer rules as --check tells them.
+
+#include "script/check_rules.h"
+
+namespace {
+std::string quoted_text(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+/// The reply as typed: CR NUL and a doubled byte 255 count as one character.
+std::size_t typed_length(std::string_view reply) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+        bool second_of_pair = i > 0 && ((reply[i] == '\0' && reply[i - 1] == '\r') ||
+                                        (reply[i] == '\xff' && reply[i - 1] == '\xff'));
+        if (!second_of_pair) ++length;
+    }
+    return length;
+}
+
+bool ends_in_return(std::string_view reply) {
+    return reply.ends_with(std::string_view("\r\0", 2)) || reply.ends_with("\r\n");
+}
+
+std::string error_text_line(const ErrorText& error) {
+    std::string line = "error text " + quoted_text(error.text);
+    line += error.at_line_start ? " at a line start" : " anywhere in a line";
+    line += error.origin.empty() ? " (--error-text)" : " (" + std::string(error.origin) + ")";
+    return line;
+}
+
+std::string answer_line(const AnswerRule& rule) {
+    std::size_t length = typed_length(rule.reply);
+    return "answer " + quoted_text(rule.question) + " with a hidden reply of " +
+           std::to_string(length) + (length == 1 ? " character" : " characters") +
+           (ends_in_return(rule.reply) ? ", Return at its end" : ", no Return at its end");
+}
+}   // namespace
+
+std::string describe_command_rules(std::string_view script_name,
+                                   std::span<const ErrorText> error_texts,
+                                   std::span<const AnswerRule> answers) {
+    const std::string place = std::string(script_name) + ": ";
+    std::string text = place;
+    if (error_texts.empty()) {
+        text += "device errors: none looked for\n";
+    } else {
+        text += "device errors: " + std::to_string(error_texts.size()) +
+                (error_texts.size() == 1 ? " text" : " texts") + " looked for in the first " +
+                std::to_string(kErrorScanLines) + " lines of each command's output\n";
+    }
+    for (const ErrorText& error : error_texts) text += place + error_text_line(error) + "\n";
+    text += place;
+    if (answers.empty()) {
+        text += "answer rules: none\n";
+    } else {
+        text += "answer rules: " + std::to_string(answers.size()) + ", each at most " +
+                std::to_string(kMaxAnswersPerRule) + " times a command, the first that fits\n";
+    }
+    for (const AnswerRule& rule : answers) text += place + answer_line(rule) + "\n";
+    return text;
+}
