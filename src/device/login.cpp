@@ -259,7 +259,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::Closed: return ended(LoginResult::Closed, dialogue, host_words);
             case LoginStep::Done:
                 login_reply_prompt(dialogue, prompt);
-                log_format(log, "\r\n%s", {prompt});
+                log_framing(log, "\r\n" + prompt);
                 return LoginResult::LoggedIn;
         }
     }

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "output/atomic_log.h"
+
+struct LineFilter;
+
 /// A write that did not go through.
 enum class SinkFailure {
     LogFileNotWritten,          ///< the file is closed; output goes on on standard output
@@ -32,6 +36,14 @@ struct LogStream {
     /// Called at each failed write, as it happens; `path` names the log file.
     void (*on_failure)(void* context, SinkFailure failure, std::string_view path) = nullptr;
     void* failure_context = nullptr;
+    /// --filter: the rules every line of the log passes (line_filter.h); none when null.
+    LineFilter* filter = nullptr;
+    /// --atomic-logs: the log's files take their names when whole.
+    AtomicLogs atomic{};
+    /// --output-only: the program's own messages go to standard error, and
+    /// its framing (log_framing) nowhere, so the log holds the hosts' output alone.
+    bool messages_to_standard_error = false;
+    bool standard_error_mid_line = false;
 };
 
 bool log_is_file(const LogStream& log);
@@ -47,6 +59,15 @@ bool log_mid_line(const LogStream& log);
 /// still tried. Each failed write is told to `on_failure`.
 void log_write(LogStream& log, std::string_view text);
 
+/// Writes what a host sent for a command: into the log, wherever the
+/// program's messages go.
+void log_host_output(LogStream& log, std::string_view text);
+
+/// Writes the program's framing of the hosts' output: the prompt after a
+/// login and at the head of a log, the line end at the end of the run. Left
+/// out when messages go to standard error; no session's part in a file.
+void log_framing(LogStream& log, std::string_view text);
+
 /// Writes `format` with each "%s" replaced by the next argument, in full
 /// (arguments are taken by length, so a NUL inside one is kept).
 void log_format(LogStream& log, std::string_view format,
@@ -55,5 +76,6 @@ void log_format(LogStream& log, std::string_view format,
 /// `text` between double quotes, for messages.
 std::string quoted(std::string_view text);
 
-/// Closes a log file; the stream is standard output again.
+/// Closes a log file (the filter's held line written first); the stream is
+/// standard output again.
 void log_close(LogStream& log);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "output/line_filter.h"
+#include "run/filter_setup.h"
 #include "script/check.h"
 #include "run/help.h"
 #include "run/options.h"
@@ -78,12 +80,30 @@ int run_script(int argc, char** argv) {
         log_format(standard_output, "Script file %s missing\n", {name});
         return 1;
     }
+    // A bad rule stops the start, with --check as well.
+    LineFilter filter;
+    if (!options.filter_path.empty()) {
+        std::string problem;
+        if (!set_up_filter(options, !options.check_only, filter, problem)) {
+            close_script(script);
+            log_format(standard_output, "ostrel: %s\n", {problem});
+            return 1;
+        }
+    }
     if (options.check_only) {
+        if (!options.filter_path.empty()) {
+            log_write(standard_output, describe_filter(options.filter_path, filter));
+        }
         int status = check_script(script, name, standard_output);
         close_script(script);
         return status;
     }
     SessionState state;
+    if (!options.filter_path.empty()) state.log.filter = &filter;
+    state.log.atomic.enabled = options.atomic_logs;
+    // With --output-only the log holds the hosts' output alone.
+    state.log.messages_to_standard_error = options.output_only;
+    state.record.messages.messages_to_standard_error = options.output_only;
     auto run_start = std::chrono::steady_clock::now();
     FileIdentity script_file = regular_file_identity(script.fd);
     state.settings.kept_files.push_back(script_file);
@@ -109,7 +129,8 @@ int run_script(int argc, char** argv) {
     if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
     state.settings.until_prompt = options.until_prompt;
     state.settings.pager_answer = options.pager_answer;
-    state.settings.strip_pager = options.strip_pager;
+    state.settings.strip_pager = options.strip_pager || options.output_only;
+    state.settings.output_only = options.output_only;
     net_startup();
     std::string line;
     for (;;) {

@@ -27,10 +27,20 @@ void make_log_directory(const LogFilePlan& plan, LogStream& log) {
 }
 
 /// -1 when the file cannot be opened, and for the script or the report,
-/// which are never emptied for a log.
-int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept) {
+/// which are never emptied for a log. With --atomic-logs a regular file is
+/// written under a temporary name.
+int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept,
+                  AtomicLogs& atomic) {
     if (path.empty() || path.find('\0') != std::string::npos) return -1;
     int fd = -1;
+    if (atomic.enabled) {
+        switch (open_atomic_log(atomic, path, kept, fd)) {
+            case AtomicOpen::Opened: return fd;
+            case AtomicOpen::KeptFile:
+            case AtomicOpen::Failed: return -1;
+            case AtomicOpen::Direct: break;
+        }
+    }
     if (open_output_file(path, 0, 0666, kept, fd) != OutputOpen::Opened) return -1;
     return fd;
 }
@@ -40,7 +50,7 @@ void switch_log(SessionState& state, std::string_view line) {
     LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
     make_log_directory(plan, state.log);
     log_close(state.log);
-    int fd = open_log_file(plan.file, state.settings.kept_files);
+    int fd = open_log_file(plan.file, state.settings.kept_files, state.log.atomic);
     if (fd >= 0) {
         state.log.fd = fd;
         state.log.path = plan.path;
@@ -51,5 +61,5 @@ void switch_log(SessionState& state, std::string_view line) {
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }
-    log_format(state.log, "\r\n%s", {state.prompt});
+    log_framing(state.log, "\r\n" + state.prompt);
 }

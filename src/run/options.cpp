@@ -53,7 +53,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             value = arg.substr(equals + 1);
             has_value = true;
         }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer";
+        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
+                           name == "--filter" || name == "--mask-key";
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -74,6 +75,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             options.progress = false;
         } else if (name == "--strip-pager") {
             options.strip_pager = true;
+        } else if (name == "--atomic-logs") {
+            options.atomic_logs = true;
+        } else if (name == "--output-only") {
+            options.output_only = true;
+        } else if (name == "--filter") {
+            if (value.empty()) refuse("--filter needs a file name");
+            options.filter_path = value;
+        } else if (name == "--mask-key") {
+            if (value.empty()) refuse("--mask-key needs a file name");
+            options.mask_key_path = value;
         } else if (name == "--timeout") {
             if (!parse_seconds(value, options.timeout_s)) {
                 refuse("--timeout takes a whole number of seconds from " +
@@ -96,6 +107,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             refuse("unknown option \"" + std::string(arg) + "\"");
         }
     }
+    // The output alone can only be told from the prompt that ends it.
+    if (options.output_only && !options.until_prompt) refuse("--output-only needs --until-prompt");
     if (!problem.empty()) {
         parsed.action = CommandLine::Refused;
         parsed.problem = std::move(problem);

@@ -15,6 +15,10 @@ struct RunOptions {
     bool progress = true;        ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
     bool strip_pager = false;    ///< --strip-pager
+    bool atomic_logs = false;    ///< --atomic-logs
+    bool output_only = false;    ///< --output-only (needs until_prompt)
+    std::string filter_path;     ///< --filter FILE; empty: none
+    std::string mask_key_path;   ///< --mask-key FILE; empty: the default
     std::string script;          ///< as given, before ".scr" is added
 };
 

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "run/completeness.h"
+
 namespace {
 // ordered: fields stay in the order written, "type", "host" and "result" first.
 using json = nlohmann::ordered_json;
@@ -108,6 +110,7 @@ std::string failure_reason(const OtherFailure& failure) {
 
 void add_session(RunTotals& totals, const SessionReport& session) {
     ++totals.sessions;
+    if (incomplete_reason(session).empty()) ++totals.complete_sessions;
     totals.other_failures += static_cast<int>(session.failures.size());
     totals.bytes_received += session.bytes_received;
     if (session.connect != ConnectOutcome::Connected) ++totals.connect_failures;
@@ -190,6 +193,9 @@ std::string session_report_line(const SessionReport& session) {
     line["started"] = rfc3339_utc(session.started);
     line["duration_ms"] = session.duration.count();
     line["logs"] = session.logs;
+    std::string incomplete = incomplete_reason(session);
+    line["complete"] = incomplete.empty();
+    line["incomplete_reason"] = incomplete.empty() ? json(nullptr) : host_text(incomplete);
     return dump_line(line);
 }
 
@@ -197,6 +203,8 @@ std::string totals_report_line(const RunTotals& totals) {
     json line = json::object();
     line["type"] = "totals";
     line["sessions"] = totals.sessions;
+    line["complete_sessions"] = totals.complete_sessions;
+    line["incomplete_sessions"] = totals.sessions - totals.complete_sessions;
     line["connect_failures"] = totals.connect_failures;
     line["login_failures"] = totals.login_failures;
     line["command_failures"] = totals.command_failures;

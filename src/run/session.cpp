@@ -2,6 +2,7 @@
 
 #include "run/session.h"
 
+#include "run/completeness.h"
 #include "script/script_lines.h"
 #include "device/command.h"
 #include "device/login.h"
@@ -28,7 +29,13 @@ void report_time_limit(SessionState& state, std::string_view step) {
 }
 
 void end_session_record(SessionState& state) {
+    bool was_open = state.record.session_open;
     record_session_end(state.record, state.connection.bytes_received);
+    // With --atomic-logs, the files it wrote may take their names now.
+    if (was_open) {
+        atomic_logs_session_ended(state.log.atomic,
+                                  incomplete_reason(state.record.session).empty());
+    }
 }
 
 /// The prompt line that ends a command from now on; nothing that does not
@@ -102,6 +109,7 @@ void redraw_progress_while_waiting(SessionState& state) {
 bool connect_session(SessionState& state) {
     note_progress(state, ProgressStep::Connecting);
     record_session_start(state.record, state.host, state.host_line, state.log);
+    atomic_logs_session_started(state.log.atomic);
     state.connection.bytes_received = 0;
     state.commands_run = 0;
     ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
@@ -146,7 +154,7 @@ void end_session(SessionState& state, std::string_view logout_prefix,
         log_out(state.connection, logout_prefix, state.settings.drain_ms,
                 deadline_after(state.settings.step_limit_ms));
     }
-    log_write(state.log, closing_text);
+    log_framing(state.log, closing_text);
     if (state.stage != SessionStage::Idle) close_connection(state.connection, state.log);
     state.stage = SessionStage::Idle;
     end_session_record(state);
@@ -190,6 +198,7 @@ void handle_command_line(SessionState& state, std::string_view line) {
     limits.pager_answer = state.settings.pager_answer;
     limits.strip_pager = state.settings.strip_pager;
     limits.until_prompt = state.settings.until_prompt;
+    limits.output_only = state.settings.output_only;
     limits.exact_prompt = state.prompt_exact;
     limits.prompt_name = state.prompt_name;
     CommandEnding ending;
@@ -197,6 +206,10 @@ void handle_command_line(SessionState& state, std::string_view line) {
         run_remote_command(state.connection, command, state.log, limits, &ending);
     if (!ending.prompt.empty()) learn_prompt(state, ending.prompt);
     record_command(state.record, state.line_number, result);
+    if (result == CommandResult::Done) {
+        note_command_end(state.record, state.line_number, ending.end, state.settings.until_prompt,
+                         state.connection.host_closed);
+    }
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.
     if (result == CommandResult::Done || result == CommandResult::HostGone) return;

@@ -27,6 +27,7 @@ struct SessionSettings {
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
     bool strip_pager = false;
     bool until_prompt = false;   ///< output ends at the host's prompt
+    bool output_only = false;    ///< the log takes commands' output alone
     /// The script and the report: a LOGFILE line that names one is refused.
     std::vector<FileIdentity> kept_files;
 };

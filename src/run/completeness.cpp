@@ -1,0 +1,58 @@
+// Whether a session is complete, and why not.
+
+#include "run/completeness.h"
+
+namespace {
+std::string on_line(int script_line, std::string_view why) {
+    return "line " + std::to_string(script_line) + ": " + std::string(why);
+}
+
+std::string login_reason(LoginOutcome login) {
+    switch (login) {
+        case LoginOutcome::Ok: break;
+        case LoginOutcome::NotTried: return "not logged in";
+        case LoginOutcome::Refused: return "login refused";
+        case LoginOutcome::Closed: return "login failed: host closed the connection";
+        case LoginOutcome::Failed: return "login failed";
+        case LoginOutcome::TimedOut: return "login timed out";
+    }
+    return "";
+}
+
+/// Failures that leave a log without what it should hold.
+bool costs_output(const OtherFailure& failure) {
+    return failure.kind == OtherFailureKind::LineTooLong ||
+           failure.kind == OtherFailureKind::LogFileNotOpened ||
+           failure.kind == OtherFailureKind::LogFileNotWritten;
+}
+}  // namespace
+
+std::string incomplete_reason(const SessionReport& session) {
+    if (session.connect != ConnectOutcome::Connected) {
+        return "not connected: " + session.connect_error;
+    }
+    if (session.login != LoginOutcome::Ok) return login_reason(session.login);
+    if (!session.failed_commands.empty()) {
+        const CommandFailure& first = session.failed_commands.front();
+        return on_line(first.script_line, first.reason);
+    }
+    if (!session.unfinished.empty()) return session.unfinished;
+    for (const OtherFailure& failure : session.failures) {
+        if (costs_output(failure)) return on_line(failure.script_line, failure_reason(failure));
+    }
+    return "";
+}
+
+void note_command_end(RunRecord& record, int script_line, CommandEnd end, bool until_prompt,
+                      bool host_closed) {
+    if (!record.session_open || !record.session.unfinished.empty()) return;
+    std::string why;
+    if (host_closed) {
+        why = "host closed the connection";
+    } else if (until_prompt && end == CommandEnd::Question) {
+        why = "output ended at a question, not at the prompt";
+    } else if (until_prompt && end == CommandEnd::Silence) {
+        why = "output ended by the silence, not at the prompt";
+    }
+    if (!why.empty()) record.session.unfinished = on_line(script_line, why);
+}
