@@ -71,13 +71,27 @@ void output_only_feed(OutputOnly& only, std::string_view text, std::string& out)
                 if (end == std::string_view::npos) return;   // the rest of the echo's line
                 bool cr = text[end] == '\r';
                 text.remove_prefix(end + 1);
-                only.stage = cr ? Stage::AfterEchoCr : Stage::Output;
+                only.stage = cr ? Stage::AfterEchoCr : Stage::EditorEnd;
                 break;
             }
             case Stage::AfterEchoCr:
                 // CR LF ends the echo's line, even cut between two reads.
                 if (text.front() == '\n') text.remove_prefix(1);
-                only.stage = Stage::Output;
+                only.stage = Stage::EditorEnd;
+                break;
+            case Stage::EditorEnd:
+                while (!text.empty() && only.matched < kEditorEnd.size() &&
+                       text.front() == kEditorEnd[only.matched]) {
+                    text.remove_prefix(1);
+                    ++only.matched;
+                }
+                if (only.matched == kEditorEnd.size()) {
+                    only.stage = Stage::Output;
+                } else if (!text.empty()) {
+                    // Something else: what looked like its start is output.
+                    only.stage = Stage::Output;
+                    take_output(only, kEditorEnd.substr(0, only.matched), out);
+                }
                 break;
             case Stage::Output: take_output(only, text, out); return;
         }
@@ -86,6 +100,7 @@ void output_only_feed(OutputOnly& only, std::string_view text, std::string& out)
 
 void output_only_finish(OutputOnly& only, bool at_prompt, std::string& out) {
     if (only.stage == Stage::AwaitingEcho) echo_not_seen(only, {}, out);
+    if (only.stage == Stage::EditorEnd) take_output(only, kEditorEnd.substr(0, only.matched), out);
     if (!at_prompt) out += only.held;
     only.held.clear();
     only.line_passing = false;

@@ -1,9 +1,10 @@
 #pragma once
 // A command's output alone, for --output-only: what the host sends before
 // and on the line of the command's echo (the prompt the echo stands behind,
-// the echo itself, its line end) and the prompt line that ends the output
-// stay out of the log. With the pager stripper in front of it, so do
-// answered pager prompts and their erase.
+// the echo itself, its line end, and the line editor's end of input right
+// after it: bash's "ESC [?2004l" CR, bracketed paste turned off) and the
+// prompt line that ends the output stay out of the log. With the pager
+// stripper in front of it, so do answered pager prompts and their erase.
 //
 // Sans-I/O: fed the text that would go to the log, it appends what is
 // decided. While the echo is awaited it holds what has come (a host that
@@ -20,10 +21,20 @@
 
 /// Held while the echo is awaited, at most; more lets everything through.
 inline constexpr std::size_t kMaxHeldBeforeEcho = 256 * 1024;
+/// What a line editor sends when it hands the typed line over: bracketed
+/// paste off, back to the start of the line.
+inline constexpr std::string_view kEditorEnd = "\x1b[?2004l\r";
 
 struct OutputOnly {
-    enum class Stage { AwaitingEcho, OnEchoLine, AfterEchoCr, Output } stage = Stage::Output;
+    enum class Stage {
+        AwaitingEcho,
+        OnEchoLine,
+        AfterEchoCr,   ///< the echo's line ended in CR; an LF may follow
+        EditorEnd,     ///< kEditorEnd may follow; `matched` bytes of it have
+        Output,
+    } stage = Stage::Output;
     EchoWatch echo;
+    std::size_t matched = 0;
     std::string held;           ///< before the echo: all of it; after: the unfinished line
     bool line_passing = false;  ///< the unfinished line outgrew the cap
 };

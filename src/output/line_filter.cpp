@@ -2,6 +2,7 @@
 
 #include "output/line_filter.h"
 
+#include <array>
 #include <cstring>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -17,6 +18,14 @@ constexpr std::size_t kJitStackMost = 1024 * 1024;
 
 struct CompiledPattern {
     pcre2_code* code = nullptr;
+    bool jit = false;   ///< compiled by the JIT: matched through its fast entry
+    /// What PCRE2 knows of every match, tested before the match is tried:
+    /// most lines fail these at once, and a call costs more than the test.
+    enum class Sieve { None, FirstByteIn, Holds } sieve = Sieve::None;
+    std::array<bool, 256> first{};   ///< FirstByteIn: a line's first byte, for an anchored pattern
+    char unit = 0;                   ///< Holds: a byte every match begins with, in either case
+    char other_case = 0;
+    std::uint32_t min_length = 0;
     pcre2_match_data* match = nullptr;
     pcre2_match_context* context = nullptr;
     pcre2_jit_stack* stack = nullptr;
@@ -43,6 +52,59 @@ std::string pcre2_words(int code) {
     return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
 }
 
+char swap_case(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
+/// From PCRE2's own start analysis: the bytes an anchored pattern's match
+/// can begin with, or one byte that begins every match. A caseless pattern
+/// reports its first byte in one case only, so both are taken.
+void set_sieve(CompiledPattern& pattern) {
+    using Sieve = CompiledPattern::Sieve;
+    std::uint32_t options = 0;
+    std::uint32_t first_type = 0;
+    std::uint32_t first_unit = 0;
+    const std::uint8_t* bitmap = nullptr;
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_MINLENGTH, &pattern.min_length);
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_ALLOPTIONS, &options);
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_FIRSTCODETYPE, &first_type);
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_FIRSTCODEUNIT, &first_unit);
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_FIRSTBITMAP, &bitmap);
+    bool anchored = (options & PCRE2_ANCHORED) != 0;
+    if (first_type == 1) {
+        pattern.unit = static_cast<char>(first_unit);
+        pattern.other_case = swap_case(pattern.unit);
+        if (!anchored) {
+            pattern.sieve = Sieve::Holds;
+            return;
+        }
+        pattern.first[static_cast<unsigned char>(pattern.unit)] = true;
+        pattern.first[static_cast<unsigned char>(pattern.other_case)] = true;
+        pattern.sieve = Sieve::FirstByteIn;
+    } else if (anchored && bitmap) {
+        for (int byte = 0; byte < 256; ++byte) pattern.first[byte] = (bitmap[byte / 8] >> (byte % 8)) & 1;
+        pattern.sieve = Sieve::FirstByteIn;
+    }
+}
+
+/// False only when `line` cannot hold a match.
+bool may_match(const CompiledPattern& pattern, std::string_view line) {
+    using Sieve = CompiledPattern::Sieve;
+    if (line.size() < pattern.min_length) return false;
+    switch (pattern.sieve) {
+        case Sieve::None: return true;
+        case Sieve::FirstByteIn:
+            return !line.empty() && pattern.first[static_cast<unsigned char>(line.front())];
+        case Sieve::Holds:
+            return std::memchr(line.data(), pattern.unit, line.size()) ||
+                   (pattern.other_case != pattern.unit &&
+                    std::memchr(line.data(), pattern.other_case, line.size()));
+    }
+    return true;
+}
+
 std::unique_ptr<CompiledPattern> compile(const std::string& pattern, std::string& why) {
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -54,7 +116,7 @@ std::unique_ptr<CompiledPattern> compile(const std::string& pattern, std::string
         return nullptr;
     }
     // Without a JIT (an unusual machine) the interpreter matches the same.
-    (void)pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+    compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
     compiled->match = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
     compiled->context = pcre2_match_context_create(nullptr);
     compiled->stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr);
@@ -65,11 +127,16 @@ std::unique_ptr<CompiledPattern> compile(const std::string& pattern, std::string
     pcre2_set_match_limit(compiled->context, kMatchLimit);
     pcre2_jit_stack_assign(compiled->context, nullptr, compiled->stack);
     pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
+    set_sieve(*compiled);
     return compiled;
 }
 
 /// PCRE2's count of pairs, or a negative number: no match (-1) or an error.
 int match_at(const CompiledPattern& pattern, std::string_view subject, std::size_t offset) {
+    if (pattern.jit) {
+        return pcre2_jit_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), offset, 0, pattern.match, pattern.context);
+    }
     return pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                        offset, 0, pattern.match, pattern.context);
 }
@@ -91,6 +158,7 @@ Span hidden_part(const CompiledPattern& pattern, int pairs) {
 /// line: a secret must not pass because its pattern gave up.
 bool mask_matches(const CompiledPattern& pattern, const MaskKey& key, std::string_view line,
                   std::string& masked) {
+    if (!may_match(pattern, line)) return false;
     std::size_t offset = 0;
     std::size_t copied = 0;
     bool changed = false;
@@ -131,7 +199,9 @@ LineFate apply_rules(LineFilter& filter, std::string_view line) {
         std::string_view subject = fate == LineFate::Changed ? std::string_view(filter.work) : line;
         if (filter.rules[i].action == FilterAction::Drop) {
             // A pattern that gives up drops nothing: the line was there.
-            if (match_at(pattern, subject, 0) >= 0) return LineFate::Dropped;
+            if (may_match(pattern, subject) && match_at(pattern, subject, 0) >= 0) {
+                return LineFate::Dropped;
+            }
             continue;
         }
         if (mask_matches(pattern, filter.key, subject, masked)) {
