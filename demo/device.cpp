@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "commands.h"
@@ -19,6 +21,7 @@ struct Session {
     std::string user;
     int terminal_length = kDefaultTerminalLength;
     PagerStyle pager = PagerStyle::More;
+    const DeviceManner* manner = nullptr;
 };
 
 std::string prompt() { return std::string(kHostname) + "#"; }
@@ -82,12 +85,35 @@ Outcome reply(Session& session, std::string_view text) {
     return send_text(session.connection, text) ? Outcome::Continue : Outcome::Gone;
 }
 
+/// The running configuration: the built-in one or the file's, cut after
+/// the given number of lines, when the device drops the session.
+Outcome show_configuration(Session& session) {
+    const DeviceManner& manner = *session.manner;
+    std::string text = running_config(session.user);
+    if (!manner.config_file.empty()) {
+        std::ifstream file(manner.config_file);
+        std::ostringstream body;
+        body << file.rdbuf();
+        if (!file) return reply(session, "% Configuration unreadable\r\n\r\n");
+        text = configuration_report(body.str());
+    }
+    if (manner.cut_config_after_lines < 0) return report(session, std::move(text));
+    std::size_t at = 0;
+    for (int line = 0; line < manner.cut_config_after_lines && at != std::string::npos; ++line) {
+        at = text.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at != std::string::npos) text.resize(at);
+    (void)show_paged(session.connection, text, session.terminal_length, session.pager);
+    return Outcome::Gone;
+}
+
 Outcome run_command(Session& session, std::string_view line) {
     ParsedCommand command = parse_command(line);
     switch (command.id) {
         case CommandId::Empty: return Outcome::Continue;
         case CommandId::ShowVersion: return report(session, version_report());
-        case CommandId::ShowRunningConfig: return report(session, running_config(session.user));
+        case CommandId::ShowRunningConfig: return show_configuration(session);
         case CommandId::ShowLogging: return report(session, logging_buffer(session.user));
         case CommandId::ShowClock: return report(session, clock_report(std::time(nullptr)));
         case CommandId::TerminalLength:
@@ -118,6 +144,7 @@ void serve_session(int fd, const Credentials& credentials, const DeviceManner& m
     Session session;
     session.connection.fd = fd;
     session.pager = manner.pager;
+    session.manner = &manner;
     Connection& connection = session.connection;
     std::string opening = opening_negotiation(connection.telnet);
     if (!send_raw(connection, opening)) return;
