@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include "output/line_filter.h"
+#include "script/filter_rules.h"
 #include "workload.h"
 
 namespace {
@@ -52,6 +56,20 @@ void FilterFewRulesNoMatch(benchmark::State& state) {
     run_reads(state, filter, plain_stream());
 }
 BENCHMARK(FilterFewRulesNoMatch);
+
+/// All of examples/config-filter.rules, over output none of them matches.
+void FilterExampleRulesNoMatch(benchmark::State& state) {
+    std::ifstream file(std::string(OSTREL_EXAMPLES_DIR) + "/config-filter.rules");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<FilterRule> rules;
+    int bad_line = 0;
+    std::string why;
+    if (!parse_filter_rules(text.str(), rules, bad_line, why) || rules.empty()) std::abort();
+    LineFilter filter = compiled(rules);
+    run_reads(state, filter, plain_stream());
+}
+BENCHMARK(FilterExampleRulesNoMatch);
 
 void FilterMaskEveryLine(benchmark::State& state) {
     static const std::string secrets = [] {

@@ -20,11 +20,12 @@ struct CompiledPattern {
     pcre2_code* code = nullptr;
     bool jit = false;   ///< compiled by the JIT: matched through its fast entry
     /// What PCRE2 knows of every match, tested before the match is tried:
-    /// most lines fail these at once, and a call costs more than the test.
-    enum class Sieve { None, FirstByteIn, Holds } sieve = Sieve::None;
-    std::array<bool, 256> first{};   ///< FirstByteIn: a line's first byte, for an anchored pattern
-    char unit = 0;                   ///< Holds: a byte every match begins with, in either case
-    char other_case = 0;
+    /// most lines fail these at once, and a call costs more than the tests.
+    bool first_known = false;        ///< an anchored pattern: `first` holds its first bytes
+    std::array<bool, 256> first{};
+    bool required_known = false;     ///< every match holds `required` (in either case)
+    char required = 0;
+    char required_other_case = 0;
     std::uint32_t min_length = 0;
     pcre2_match_data* match = nullptr;
     pcre2_match_context* context = nullptr;
@@ -58,51 +59,59 @@ char swap_case(char c) {
     return c;
 }
 
-/// From PCRE2's own start analysis: the bytes an anchored pattern's match
-/// can begin with, or one byte that begins every match. A caseless pattern
-/// reports its first byte in one case only, so both are taken.
+bool holds(std::string_view line, char c) {
+    return std::memchr(line.data(), c, line.size()) != nullptr;
+}
+
+/// From PCRE2's own analysis: the bytes an anchored pattern's match can
+/// begin with, and a byte every match holds (for an unanchored pattern its
+/// first, else the last one PCRE2 names). A caseless pattern reports a byte
+/// in one case only, so both are taken.
 void set_sieve(CompiledPattern& pattern) {
-    using Sieve = CompiledPattern::Sieve;
     std::uint32_t options = 0;
     std::uint32_t first_type = 0;
     std::uint32_t first_unit = 0;
+    std::uint32_t last_type = 0;
+    std::uint32_t last_unit = 0;
     const std::uint8_t* bitmap = nullptr;
     pcre2_pattern_info(pattern.code, PCRE2_INFO_MINLENGTH, &pattern.min_length);
     pcre2_pattern_info(pattern.code, PCRE2_INFO_ALLOPTIONS, &options);
     pcre2_pattern_info(pattern.code, PCRE2_INFO_FIRSTCODETYPE, &first_type);
     pcre2_pattern_info(pattern.code, PCRE2_INFO_FIRSTCODEUNIT, &first_unit);
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_LASTCODETYPE, &last_type);
+    pcre2_pattern_info(pattern.code, PCRE2_INFO_LASTCODEUNIT, &last_unit);
     pcre2_pattern_info(pattern.code, PCRE2_INFO_FIRSTBITMAP, &bitmap);
     bool anchored = (options & PCRE2_ANCHORED) != 0;
-    if (first_type == 1) {
-        pattern.unit = static_cast<char>(first_unit);
-        pattern.other_case = swap_case(pattern.unit);
-        if (!anchored) {
-            pattern.sieve = Sieve::Holds;
-            return;
-        }
-        pattern.first[static_cast<unsigned char>(pattern.unit)] = true;
-        pattern.first[static_cast<unsigned char>(pattern.other_case)] = true;
-        pattern.sieve = Sieve::FirstByteIn;
+    if (anchored && first_type == 1) {
+        auto unit = static_cast<char>(first_unit);
+        pattern.first[static_cast<unsigned char>(unit)] = true;
+        pattern.first[static_cast<unsigned char>(swap_case(unit))] = true;
+        pattern.first_known = true;
     } else if (anchored && bitmap) {
         for (int byte = 0; byte < 256; ++byte) pattern.first[byte] = (bitmap[byte / 8] >> (byte % 8)) & 1;
-        pattern.sieve = Sieve::FirstByteIn;
+        pattern.first_known = true;
     }
+    if (!anchored && first_type == 1) {
+        pattern.required = static_cast<char>(first_unit);
+        pattern.required_known = true;
+    } else if (last_type == 1) {
+        pattern.required = static_cast<char>(last_unit);
+        pattern.required_known = true;
+    }
+    pattern.required_other_case = swap_case(pattern.required);
 }
 
 /// False only when `line` cannot hold a match.
 bool may_match(const CompiledPattern& pattern, std::string_view line) {
-    using Sieve = CompiledPattern::Sieve;
     if (line.size() < pattern.min_length) return false;
-    switch (pattern.sieve) {
-        case Sieve::None: return true;
-        case Sieve::FirstByteIn:
-            return !line.empty() && pattern.first[static_cast<unsigned char>(line.front())];
-        case Sieve::Holds:
-            return std::memchr(line.data(), pattern.unit, line.size()) ||
-                   (pattern.other_case != pattern.unit &&
-                    std::memchr(line.data(), pattern.other_case, line.size()));
+    if (pattern.first_known &&
+        (line.empty() || !pattern.first[static_cast<unsigned char>(line.front())])) {
+        return false;
     }
-    return true;
+    if (!pattern.required_known) return true;
+    return holds(line, pattern.required) ||
+           (pattern.required_other_case != pattern.required &&
+            holds(line, pattern.required_other_case));
 }
 
 std::unique_ptr<CompiledPattern> compile(const std::string& pattern, std::string& why) {

@@ -72,6 +72,7 @@ TEST(LineFilter, RulesOverLines) {
         // What PCRE2 knows of a pattern's first byte is only a shortcut.
         {"caseless, anchored", {drop("(?i)^no shut")}, "NO SHUT\nno shut\nx\n", "x\n"},
         {"caseless, anywhere", {drop("(?i)uptime")}, "a UpTime\nx\n", "x\n"},
+        {"a byte every match holds, caseless", {drop("(?i)(?:ab|cd)Q")}, "xCDq\nx\n", "x\n"},
         {"one of several first bytes", {drop("^\\s*(?:ntp|clock) ")}, " ntp x\nclock y\nz\n", "z\n"},
     };
     for (Case& c : cases) {
