@@ -2,6 +2,7 @@
 
 #include "output/atomic_log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -43,6 +44,8 @@ int take_slot(const std::string& path) {
     for (int i = 0; i < kCleanupSlots; ++i) {
         if (g_slot_used[i]) continue;
         std::memcpy(g_slot_paths[i], path.c_str(), path.size() + 1);
+        // The handler sees the whole name before the slot counts.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         g_slot_used[i] = 1;
         return i;
     }
