@@ -71,8 +71,7 @@ void OutputPathPerRead(benchmark::State& state) {
         if (from + kMaxRead > plain.size()) from = 0;
         std::memcpy(buffer.data(), plain.data() + from, kMaxRead);
         from += kMaxRead;
-        std::size_t kept =
-            answer_telnet_commands(connection, buffer.data(), kMaxRead, log.log);
+        std::size_t kept = answer_telnet_commands(connection, buffer.data(), kMaxRead, log.log);
         std::string_view text(buffer.data(), kept);
         pager_append(window, text);
         pager_record(replies, text);

@@ -33,8 +33,7 @@ void feed_reads(benchmark::State& state, const std::string& stream, std::size_t 
         std::memcpy(buffer.data(), stream.data() + from, n);
         from = from + n == stream.size() ? 0 : from + n;
         if (respond) {
-            std::size_t kept =
-                answer_telnet_commands(connection, buffer.data(), n, log.log);
+            std::size_t kept = answer_telnet_commands(connection, buffer.data(), n, log.log);
             benchmark::DoNotOptimize(kept);
         }
         benchmark::ClobberMemory();

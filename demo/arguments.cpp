@@ -5,20 +5,24 @@
 #include <charconv>
 #include <string_view>
 
+#include "device_texts.h"
 #include "listen_address.h"
 
 std::string usage_text() {
     return "Usage: ostrel-demo-host --user NAME --password SECRET [--pager-style more|space]\n"
            "                        [--press-any-key] [--answer-delay MS] [--at-once]\n"
            "                        [--config FILE] [--cut-config-after LINES]\n"
-           "                        [ADDRESS[:PORT]]\n"
+           "                        [--enable-password SECRET] [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
-           "loopback address (default " + std::string(kDefaultListenAddress) +
+           "loopback address (default " +
+           std::string(kDefaultListenAddress) +
            "; port 0 picks a free one). It prints one\n"
            "line once it accepts connections. SIGTERM or SIGINT stops it.\n"
            "  --pager-style more   long reports stop at \" --More-- \" (the default)\n"
-           "  --pager-style space  they stop at \"" + std::string(kSpacePrompt) + "\";\n"
+           "  --pager-style space  they stop at \"" +
+           std::string(kSpacePrompt) +
+           "\";\n"
            "                       space shows the next page, Return one more line\n"
            "  --press-any-key      \"Press any key to continue\" before the login\n"
            "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n"
@@ -27,11 +31,18 @@ std::string usage_text() {
            "  --config FILE        show running-config shows FILE, read anew each time\n"
            "  --cut-config-after LINES\n"
            "                       the device drops the session after LINES lines of\n"
-           "                       show running-config\n";
+           "                       show running-config\n"
+           "  --enable-password SECRET\n"
+           "                       sessions start at \"" +
+           std::string(kHostname) +
+           ">\"; `enable` asks for\n"
+           "                       SECRET (three tries) before \"" +
+           std::string(kHostname) +
+           "#\", which\n"
+           "                       alone shows the running configuration\n";
 }
 
-ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
-                                std::string& error) {
+ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings, std::string& error) {
     settings = DemoSettings{std::string(kDefaultListenAddress), {}, {}};
     bool have_user = false;
     bool have_password = false;
@@ -79,6 +90,12 @@ ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
             }
             settings.manner.pager = style == "space" ? PagerStyle::Space : PagerStyle::More;
             ++i;
+        } else if (argument == "--enable-password") {
+            if (i + 1 == argc || std::string_view(argv[i + 1]).empty()) {
+                error = "--enable-password needs a value, not empty";
+                return ArgumentsResult::Wrong;
+            }
+            settings.credentials.enable_password = argv[++i];
         } else if (argument == "--user" || argument == "--password") {
             if (i + 1 == argc) {
                 error = std::string(argument) + " needs a value";

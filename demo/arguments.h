@@ -15,8 +15,8 @@ struct DemoSettings {
 enum class ArgumentsResult { Run, Help, Wrong };
 
 /// Reads `--user NAME --password SECRET [--pager-style more|space]
-/// [--press-any-key] [--answer-delay MS] [--at-once] [ADDRESS[:PORT]]`; for Wrong, the reason is in `error`.
-ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings,
-                                std::string& error);
+/// [--press-any-key] [--answer-delay MS] [--at-once] [ADDRESS[:PORT]]`; for Wrong, the reason is in
+/// `error`.
+ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings, std::string& error);
 
 std::string usage_text();

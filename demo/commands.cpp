@@ -20,6 +20,8 @@ const std::vector<CommandForm>& command_forms() {
         {{"show", "logging"}, CommandId::ShowLogging},
         {{"show", "clock"}, CommandId::ShowClock},
         {{"terminal", "length", kNumber}, CommandId::TerminalLength},
+        {{"enable"}, CommandId::Enable},
+        {{"disable"}, CommandId::Disable},
         {{"exit"}, CommandId::Logout},
         {{"logout"}, CommandId::Logout},
         {{"quit"}, CommandId::Logout},
@@ -29,9 +31,10 @@ const std::vector<CommandForm>& command_forms() {
 
 bool fits(std::string_view form_word, std::string_view typed) {
     if (form_word == kNumber) {
-        return typed.size() <= 3 && std::all_of(typed.begin(), typed.end(), [](char c) {
-                   return c >= '0' && c <= '9';
-               }) && std::stoi(std::string(typed)) <= 512;
+        return typed.size() <= 3 &&
+               std::all_of(typed.begin(), typed.end(),
+                           [](char c) { return c >= '0' && c <= '9'; }) &&
+               std::stoi(std::string(typed)) <= 512;
     }
     return form_word.substr(0, typed.size()) == typed;
 }
@@ -52,7 +55,7 @@ std::vector<Word> split_words(std::string_view line) {
     }
     return words;
 }
-}  // namespace
+}   // namespace
 
 ParsedCommand parse_command(std::string_view line) {
     std::vector<Word> words = split_words(line);

@@ -13,6 +13,8 @@ enum class CommandId {
     ShowLogging,
     ShowClock,
     TerminalLength,
+    Enable,
+    Disable,
     Logout,
     Invalid,      ///< a word fits nothing: `column` is where it starts
     Ambiguous,    ///< a word fits several commands

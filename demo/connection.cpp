@@ -2,10 +2,10 @@
 
 #include "connection.h"
 
-#include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
+#include <chrono>
 
 #include "stop_signal.h"
 
@@ -19,7 +19,7 @@ Input input_after(WaitResult wait) {
         default: return Input::Closed;
     }
 }
-}  // namespace
+}   // namespace
 
 bool send_raw(Connection& connection, std::string_view bytes) {
     std::size_t done = 0;
@@ -54,8 +54,8 @@ KeyRead read_key(Connection& connection, int idle_ms) {
         if (n <= 0) return {Input::Closed};
         replies.clear();
         decode_client_bytes(connection.telnet,
-                            std::string_view(buffer, static_cast<std::size_t>(n)),
-                            connection.keys, replies);
+                            std::string_view(buffer, static_cast<std::size_t>(n)), connection.keys,
+                            replies);
         if (!replies.empty() && !send_raw(connection, replies)) return {Input::Closed};
     }
     return {Input::Ok, connection.keys[connection.next_key++]};

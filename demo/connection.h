@@ -14,7 +14,7 @@ inline constexpr int kIdleLimitMs = 5 * 60 * 1000;
 struct Connection {
     int fd = -1;
     TelnetInput telnet;
-    std::string keys;          ///< decoded, not yet taken
+    std::string keys;   ///< decoded, not yet taken
     std::size_t next_key = 0;
 };
 

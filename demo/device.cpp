@@ -15,6 +15,7 @@
 
 namespace {
 constexpr int kLoginAttempts = 3;
+constexpr int kEnableAttempts = 3;
 
 struct Session {
     Connection connection;
@@ -22,9 +23,13 @@ struct Session {
     int terminal_length = kDefaultTerminalLength;
     PagerStyle pager = PagerStyle::More;
     const DeviceManner* manner = nullptr;
+    std::string_view enable_password;   ///< empty: privileged from the login on
+    bool privileged = true;
 };
 
-std::string prompt() { return std::string(kHostname) + "#"; }
+std::string prompt(const Session& session) {
+    return std::string(kHostname) + (session.privileged ? "#" : ">");
+}
 
 std::string crlf_lines(std::string_view text) {
     std::string out;
@@ -39,8 +44,8 @@ bool same_text(std::string_view a, std::string_view b) {
     // Every character is looked at, so the time taken tells nothing.
     unsigned difference = a.size() == b.size() ? 0 : 1;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i]) ^
-                      static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+        difference |=
+            static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
     }
     return difference == 0;
 }
@@ -65,8 +70,8 @@ bool log_in(Session& session, const Credentials& credentials) {
     return false;
 }
 
-std::string error_marker(std::size_t column, std::string_view message) {
-    return std::string(prompt().size() + column, ' ') + "^\r\n" + std::string(message) +
+std::string error_marker(const Session& session, std::size_t column, std::string_view message) {
+    return std::string(prompt(session).size() + column, ' ') + "^\r\n" + std::string(message) +
            "\r\n\r\n";
 }
 
@@ -75,8 +80,7 @@ enum class Outcome { Continue, Logout, Gone };
 /// A report, then the blank line the device leaves before its prompt.
 Outcome report(Session& session, std::string text) {
     text += "\n";
-    return show_paged(session.connection, text, session.terminal_length, session.pager) ==
-                   Input::Ok
+    return show_paged(session.connection, text, session.terminal_length, session.pager) == Input::Ok
                ? Outcome::Continue
                : Outcome::Gone;
 }
@@ -108,8 +112,29 @@ Outcome show_configuration(Session& session) {
     return Outcome::Gone;
 }
 
+/// `enable`: the secret, not echoed, up to three times, as IOS asks for it.
+Outcome enable(Session& session) {
+    if (session.privileged) return Outcome::Continue;
+    for (int attempt = 0; attempt < kEnableAttempts; ++attempt) {
+        if (!send_text(session.connection, "Password: ")) return Outcome::Gone;
+        LineRead secret = read_line(session.connection, false);
+        if (secret.status != Input::Ok) return Outcome::Gone;
+        if (same_text(secret.text, session.enable_password)) {
+            session.privileged = true;
+            return Outcome::Continue;
+        }
+    }
+    return reply(session, "% Bad secrets\r\n\r\n");
+}
+
 Outcome run_command(Session& session, std::string_view line) {
     ParsedCommand command = parse_command(line);
+    // The configuration is shown in privileged mode only.
+    if (command.id == CommandId::ShowRunningConfig && !session.privileged) {
+        std::size_t second_word =
+            line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
+        command = {CommandId::Invalid, second_word, {}};
+    }
     switch (command.id) {
         case CommandId::Empty: return Outcome::Continue;
         case CommandId::ShowVersion: return report(session, version_report());
@@ -119,10 +144,14 @@ Outcome run_command(Session& session, std::string_view line) {
         case CommandId::TerminalLength:
             session.terminal_length = std::stoi(command.number);
             return Outcome::Continue;
+        case CommandId::Enable: return enable(session);
+        case CommandId::Disable:
+            session.privileged = session.enable_password.empty();
+            return Outcome::Continue;
         case CommandId::Logout: return Outcome::Logout;
         case CommandId::Invalid:
-            return reply(session,
-                         error_marker(command.column, "% Invalid input detected at '^' marker."));
+            return reply(session, error_marker(session, command.column,
+                                               "% Invalid input detected at '^' marker."));
         case CommandId::Ambiguous:
             return reply(session, "% Ambiguous command:  \"" + std::string(line) + "\"\r\n\r\n");
         case CommandId::Incomplete: return reply(session, "% Incomplete command.\r\n\r\n");
@@ -138,13 +167,15 @@ bool wait_for_any_key(Connection& connection) {
     connection.next_key = connection.keys.size();
     return send_text(connection, "\r\n");
 }
-}  // namespace
+}   // namespace
 
 void serve_session(int fd, const Credentials& credentials, const DeviceManner& manner) {
     Session session;
     session.connection.fd = fd;
     session.pager = manner.pager;
     session.manner = &manner;
+    session.enable_password = credentials.enable_password;
+    session.privileged = credentials.enable_password.empty();
     Connection& connection = session.connection;
     std::string opening = opening_negotiation(connection.telnet);
     if (!send_raw(connection, opening)) return;
@@ -154,7 +185,7 @@ void serve_session(int fd, const Credentials& credentials, const DeviceManner& m
     if (!send_text(connection, "\r\n")) return;
 
     for (;;) {
-        if (!send_text(connection, prompt())) return;
+        if (!send_text(connection, prompt(session))) return;
         LineRead line = read_line(connection, true);
         if (line.status == Input::EndKey) break;
         if (line.status != Input::Ok) return;

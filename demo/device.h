@@ -8,6 +8,9 @@
 struct Credentials {
     std::string user;
     std::string password;
+    /// Non-empty: sessions start in user mode ("demo-router>") and `enable`
+    /// asks for this secret before the privileged prompt.
+    std::string enable_password;
 };
 
 /// How this device behaves, as other kinds of device do.

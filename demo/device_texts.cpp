@@ -168,7 +168,7 @@ Mar 12 14:20:33.902: %LINEPROTO-5-UPDOWN: Line protocol on Interface Serial0/0/0
 Mar 12 14:20:51.377: %LINEPROTO-5-UPDOWN: Line protocol on Interface Serial0/0/0, changed state to up
 Mar 12 16:05:12.640: %SEC-6-IPACCESSLOGS: list MANAGEMENT denied 198.18.7.21 1 packet
 )";
-}  // namespace
+}   // namespace
 
 std::string login_banner() {
     return "\n"
@@ -209,7 +209,8 @@ std::string running_config(std::string_view user) {
 std::string configuration_report(std::string_view body) {
     return "Building configuration...\n"
            "\n"
-           "Current configuration : " + std::to_string(body.size()) + " bytes\n" + std::string(body);
+           "Current configuration : " +
+           std::to_string(body.size()) + " bytes\n" + std::string(body);
 }
 
 std::string logging_buffer(std::string_view user) {

@@ -40,7 +40,7 @@ std::string edit(std::string& line, char key) {
     }
     return feedback;
 }
-}  // namespace
+}   // namespace
 
 LineRead read_line(Connection& connection, bool echo) {
     LineRead line{Input::Ok, {}};

@@ -3,12 +3,12 @@
 #include "listen_address.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <netinet/in.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 bool parse_port(std::string_view text, unsigned& port) {
@@ -47,14 +47,14 @@ bool split_host_port(std::string_view text, std::string& host,
     port = text.substr(colon + 1);
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool parse_listen_address(std::string_view text, ListenAddress& address, std::string& error) {
     std::string host;
     std::optional<std::string_view> port_text;
     unsigned port = kDefaultListenPort;
-    bool ok = split_host_port(text, host, port_text) &&
-              (!port_text || parse_port(*port_text, port));
+    bool ok =
+        split_host_port(text, host, port_text) && (!port_text || parse_port(*port_text, port));
     if (!ok) {
         error = "cannot read \"" + std::string(text) + "\" as ADDRESS[:PORT]";
         return false;

@@ -1,9 +1,9 @@
 #pragma once
 // Where the demo host listens: loopback addresses only.
 
+#include <sys/socket.h>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
 
 inline constexpr std::string_view kDefaultListenAddress = "127.0.0.1:2323";
 inline constexpr unsigned kDefaultListenPort = 2323;

@@ -1,9 +1,9 @@
 // ostrel-demo-host: a network device on a loopback address for the quick
 // start, the tests and the fleet benchmark; serves until stopped.
 
+#include <unistd.h>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "arguments.h"
 #include "device.h"
@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int kWrongUsage = 2;
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     DemoSettings settings;

@@ -40,7 +40,7 @@ KeyRead read_pager_key(Connection& connection, PagerStyle style) {
         if (read.key == ' ' || read.key == kEnterKey || quits(read.key)) return read;
     }
 }
-}  // namespace
+}   // namespace
 
 Input show_paged(Connection& connection, std::string_view text, int terminal_length,
                  PagerStyle style) {

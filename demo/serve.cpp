@@ -2,16 +2,16 @@
 
 #include "serve.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "stop_signal.h"
@@ -52,7 +52,7 @@ void serve_beside_others(OpenSessions& open, int fd, const Credentials& credenti
     close(fd);   // under the lock, so a stop never shuts down a reused number
     open.ended.notify_all();
 }
-}  // namespace
+}   // namespace
 
 void serve_one_after_another(int listener, const Credentials& credentials,
                              const DeviceManner& manner) {

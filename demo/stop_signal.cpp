@@ -2,10 +2,10 @@
 
 #include "stop_signal.h"
 
+#include <poll.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -13,7 +13,7 @@ sigset_t g_mask_while_waiting;
 thread_local bool g_takes_stop_signals = true;
 
 void on_stop(int) { g_stop = 1; }
-}  // namespace
+}   // namespace
 
 void install_stop_handlers() {
     struct sigaction action {};

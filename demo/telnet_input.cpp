@@ -5,9 +5,7 @@
 using namespace device_telnet;
 
 namespace {
-bool device_performs(unsigned char option) {
-    return option == kEcho || option == kSuppressGoAhead;
-}
+bool device_performs(unsigned char option) { return option == kEcho || option == kSuppressGoAhead; }
 
 bool device_wants_from_client(unsigned char option) { return option == kTerminalType; }
 
@@ -18,9 +16,9 @@ void add_command(std::string& out, unsigned char verb, unsigned char option) {
 }
 
 void ask_terminal_type(std::string& out) {
-    out += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kTerminalType),
-            static_cast<char>(kTerminalTypeSend), static_cast<char>(kIac),
-            static_cast<char>(kSe)};
+    out += {static_cast<char>(kIac),          static_cast<char>(kSb),
+            static_cast<char>(kTerminalType), static_cast<char>(kTerminalTypeSend),
+            static_cast<char>(kIac),          static_cast<char>(kSe)};
 }
 
 // A reply only when the option's state changes, so no two peers can answer
@@ -72,7 +70,7 @@ void take_data_byte(TelnetInput& input, unsigned char byte, std::string& keys) {
         keys.push_back(static_cast<char>(byte));
     }
 }
-}  // namespace
+}   // namespace
 
 std::string opening_negotiation(TelnetInput& input) {
     std::string out;
@@ -120,9 +118,7 @@ void decode_client_bytes(TelnetInput& input, std::string_view bytes, std::string
                 // The terminal type the client names is not needed.
                 if (byte == kIac) input.stage = Stage::SubCommand;
                 break;
-            case Stage::SubCommand:
-                input.stage = byte == kIac ? Stage::Sub : Stage::Data;
-                break;
+            case Stage::SubCommand: input.stage = byte == kIac ? Stage::Sub : Stage::Data; break;
         }
     }
 }

@@ -19,7 +19,7 @@ inline constexpr unsigned char kEcho = 1;
 inline constexpr unsigned char kSuppressGoAhead = 3;
 inline constexpr unsigned char kTerminalType = 24;
 inline constexpr unsigned char kTerminalTypeSend = 1;
-}  // namespace device_telnet
+}   // namespace device_telnet
 
 /// Off: not in effect; Asked: requested by the device, no answer yet.
 enum class OptionState : std::uint8_t { Off, Asked, On };

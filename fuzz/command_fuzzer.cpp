@@ -3,10 +3,10 @@
 // sends nothing but the command, those replies and pager answers (CR NUL, or
 // a space for the prompts that ask for one).
 
+#include "device/command.h"
 #include "fuzz_input.h"
 #include "fuzzed_host.h"
 #include "support/telnet_model.h"
-#include "device/command.h"
 
 namespace {
 constexpr std::string_view kCommand = "show run\r\n";
@@ -24,7 +24,7 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> pa
 
 constexpr std::initializer_list<std::string_view> kSpacePrompts = {"<SPACE>", "<space>",
                                                                    "SPACE n Next Page"};
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> reads = fuzzed_reads(data, size);
@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LogStream log{captured.fd(), "log"};
     CommandSettings limits;
     limits.silence_ms = kOutputSilenceMs;
-    bool ok = run_remote_command(connection, kCommand, log, limits) == CommandResult::Done;
+    CommandResult result = run_remote_command(connection, kCommand, log, limits);
+    // The host closes after its last read: the output ends there, cut or not.
+    bool ok = result == CommandResult::Done || result == CommandResult::Closed;
     SentBytes sent = take_apart(host.finish(), true);
     check_equal(host.trouble(), "", "the fuzzed host failed");
 

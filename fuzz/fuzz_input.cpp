@@ -1,10 +1,10 @@
 #include "fuzz_input.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr std::size_t kLongestRead = 65535;
@@ -23,7 +23,7 @@ std::string printable(std::string_view bytes) {
     if (bytes.size() > 400) out += "...";
     return out;
 }
-}  // namespace
+}   // namespace
 
 std::vector<std::string> fuzzed_reads(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);

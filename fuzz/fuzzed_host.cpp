@@ -1,13 +1,13 @@
 #include "fuzzed_host.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 FuzzedHost::FuzzedHost(std::vector<std::string> reads) : reads_(std::move(reads)) {
     int ends[2];

@@ -3,8 +3,8 @@
 // the password at most once, ends once the host closes, keeps its memory
 // bounded, and its outcome agrees with what the reply said.
 
-#include "fuzz_input.h"
 #include "device/login.h"
+#include "fuzz_input.h"
 
 namespace {
 bool holds(std::string_view text, std::string_view part) {
@@ -16,19 +16,23 @@ std::string_view last_line(std::string_view text) {
     return lf == std::string_view::npos ? text : text.substr(lf + 1);
 }
 
-/// A last line that asks for credentials: a word of a login prompt, a colon last.
+/// A last line that asks for credentials: a word of a login prompt, and a
+/// colon or that word last.
 bool asks_again(std::string_view reply) {
     std::string_view line = last_line(reply);
     std::size_t end = line.find_last_not_of(" \t\r\f");
-    bool colon_last = end != std::string_view::npos && line[end] == ':';
-    return colon_last && !holds(line, "ast") &&
+    std::string_view text = line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    bool ends_as_prompt = text.ends_with(":") || text.ends_with("assword") ||
+                          text.ends_with("ogin") || text.ends_with("ser") ||
+                          text.ends_with("sername");
+    return ends_as_prompt && !holds(line, "ast") &&
            (holds(line, "ser") || holds(line, "ogin") || holds(line, "assword"));
 }
 
 bool ended(LoginStep step) {
     return step == LoginStep::Refused || step == LoginStep::Done || step == LoginStep::Closed;
 }
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> reads = fuzzed_reads(data, size);
@@ -67,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ended(step), "the dialogue never ended");
     check(passwords == 1 || step == LoginStep::Closed,
           "the dialogue ended without sending the password");
-    if (step == LoginStep::Refused) check(asks_again(reply), "a refusal of a reply that asks nothing");
+    if (step == LoginStep::Refused)
+        check(asks_again(reply), "a refusal of a reply that asks nothing");
     std::string prompt = "old$ ";
     if (step == LoginStep::Done && login_reply_prompt(dialogue, prompt)) {
         check(!holds(prompt, "\n"), "a prompt of more than one line");

@@ -2,12 +2,13 @@
 // through buffers of any size: every physical line comes back once, whole or
 // reported as over-long, and each is taken apart as the simple rules say.
 
-#include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "fuzz_input.h"
+#include "output/blanks.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 
@@ -24,7 +25,8 @@ std::vector<PhysicalLine> physical_lines(std::string_view script) {
     while (at < script.size()) {
         std::size_t lf = script.find('\n', at);
         std::string_view line = script.substr(at, lf == std::string_view::npos ? lf : lf - at);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         lines.push_back({std::string(line), line.size() > kMaxLineLength});
         if (lines.back().too_long) lines.back().text.clear();
         at = lf == std::string_view::npos ? script.size() : lf + 1;
@@ -53,11 +55,12 @@ bool holds(std::string_view text, std::string_view part) {
 
 void check_line_helpers(const std::string& raw) {
     std::string line = raw;
-    trim_blanks(line);
-    check_equal(line, reference_trim(raw), "trim_blanks");
-    std::string_view view = trimmed(raw);
-    check(view.empty() || (view.data() >= raw.data() && view.data() + view.size() <= raw.data() + raw.size()),
-          "trimmed() points outside its text");
+    trim_blanks_in_place(line);
+    check_equal(line, reference_trim(raw), "trim_blanks_in_place");
+    std::string_view view = trim_blanks(raw);
+    check(view.empty() ||
+              (view.data() >= raw.data() && view.data() + view.size() <= raw.data() + raw.size()),
+          "trim_blanks() points outside its text");
 
     std::string upper = line;
     to_upper(upper);
@@ -66,30 +69,36 @@ void check_line_helpers(const std::string& raw) {
     std::size_t last_equals = line.rfind('=');
     std::string keyword = keyword_of(line);
     check_equal(keyword,
-                last_equals == std::string::npos ? ""
-                                                 : reference_upper(reference_trim(line.substr(0, last_equals))),
+                last_equals == std::string::npos
+                    ? ""
+                    : reference_upper(reference_trim(line.substr(0, last_equals))),
                 "keyword_of");
     std::size_t first_equals = line.find('=');
-    check_equal(value_of(line), first_equals == std::string::npos ? "" : line.substr(first_equals + 1),
-                "value_of");
+    check_equal(value_of(line),
+                first_equals == std::string::npos ? "" : line.substr(first_equals + 1), "value_of");
 
     LineKind want = LineKind::Command;
     if ((holds(upper, "BYE") || holds(upper, "EX") || holds(upper, "LOG") || holds(upper, "QUI")) &&
         !holds(upper, "SHO")) {
         want = LineKind::EndSession;
     }
-    if (holds(keyword, "LOGFILE")) want = LineKind::LogFile;
-    else if (holds(keyword, "LOGIN")) want = LineKind::Login;
-    else if (holds(keyword, "HOST")) want = LineKind::Host;
+    if (holds(keyword, "LOGFILE"))
+        want = LineKind::LogFile;
+    else if (holds(keyword, "LOGIN"))
+        want = LineKind::Login;
+    else if (holds(keyword, "HOST"))
+        want = LineKind::Host;
     check(classify_line(upper, keyword) == want, "classify_line");
 
-    std::string value(trimmed(value_of(line)));
+    std::string value(trim_blanks(value_of(line)));
     std::string user = "unset", password = "unset";
     bool split = split_login(value, user, password);
     std::size_t first_slash = value.find('/');
-    check(split == (first_slash != std::string::npos), "split_login found a slash that is not there");
+    check(split == (first_slash != std::string::npos),
+          "split_login found a slash that is not there");
     if (split) {
-        check_equal(password, reference_trim(value.substr(first_slash + 1)), "split_login password");
+        check_equal(password, reference_trim(value.substr(first_slash + 1)),
+                    "split_login password");
         check_equal(user, reference_trim(value.substr(0, value.rfind('/'))), "split_login user");
     }
 
@@ -97,12 +106,13 @@ void check_line_helpers(const std::string& raw) {
     bool has_s = holds(line, ".s") || holds(line, ".S");
     check_equal(name, has_s ? line : line + ".scr", "complete_script_name");
 }
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     // Small buffers put the ends of reads everywhere in a line.
-    std::size_t buffer_size = input.ConsumeBool() ? 64 * 1024 : input.ConsumeIntegralInRange<std::size_t>(1, 300);
+    std::size_t buffer_size =
+        input.ConsumeBool() ? 64 * 1024 : input.ConsumeIntegralInRange<std::size_t>(1, 300);
     std::string script = input.ConsumeRemainingBytesAsString();
 
     int fd = memfd_create("script", MFD_CLOEXEC);

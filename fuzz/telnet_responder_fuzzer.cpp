@@ -2,12 +2,12 @@
 // the data left, the requests found and the replies sent are those of the
 // byte-by-byte reference model, however the stream is cut.
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <thread>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "fuzz_input.h"
 #include "support/telnet_model.h"
@@ -52,7 +52,7 @@ private:
     std::string replies_;
     std::thread reader_;
 };
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> reads = fuzzed_reads(data, size);
@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A buffer of the read's exact size, so a byte read beyond it shows.
         std::unique_ptr<char[]> buffer(new char[read.size()]);
         std::copy(read.begin(), read.end(), buffer.get());
-        std::size_t kept = answer_telnet_commands(connection, buffer.get(),
-                                                  read.size(), log);
+        std::size_t kept = answer_telnet_commands(connection, buffer.get(), read.size(), log);
         check(kept <= read.size(), "more data left than was read");
         text.append(buffer.get(), kept);
         for (Negotiation n : telnet.requests) requests.push_back({n.verb, n.option});

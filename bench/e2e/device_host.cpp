@@ -33,11 +33,15 @@ std::string config_line(int number) {
     char line[96];
     int n;
     switch (number % 4) {
-        case 0: n = std::snprintf(line, sizeof line, "interface Ethernet%d/%d\r\n",
-                                  number / 400, number / 4 % 100); break;
+        case 0:
+            n = std::snprintf(line, sizeof line, "interface Ethernet%d/%d\r\n", number / 400,
+                              number / 4 % 100);
+            break;
         case 1: n = std::snprintf(line, sizeof line, " description link %d\r\n", number); break;
-        case 2: n = std::snprintf(line, sizeof line, " ip address 10.%d.%d.1 255.255.255.0\r\n",
-                                  number / 1000, number / 4 % 250); break;
+        case 2:
+            n = std::snprintf(line, sizeof line, " ip address 10.%d.%d.1 255.255.255.0\r\n",
+                              number / 1000, number / 4 % 250);
+            break;
         default: n = std::snprintf(line, sizeof line, "!\r\n"); break;
     }
     return std::string(line, static_cast<std::size_t>(n));
@@ -59,11 +63,20 @@ std::vector<std::string> config_pages(int lines, int page_lines) {
 }   // namespace
 
 std::vector<DeviceCommand> device_commands(int config_lines, int page_lines) {
-    struct Plain { const char* command; int lines; };
+    struct Plain {
+        const char* command;
+        int lines;
+    };
     const Plain plain[] = {
-        {"show version", 8},      {"show clock", 1},  {"show ip interface brief", 20},
-        {nullptr, 0},             {"show ip route", 30}, {"show users", 3},
-        {"show arp", 15},         {"show inventory", 6}, {"show logging", 40},
+        {"show version", 8},
+        {"show clock", 1},
+        {"show ip interface brief", 20},
+        {nullptr, 0},
+        {"show ip route", 30},
+        {"show users", 3},
+        {"show arp", 15},
+        {"show inventory", 6},
+        {"show logging", 40},
         {"show processes cpu", 25},
     };
     std::vector<DeviceCommand> commands;
@@ -73,21 +86,23 @@ std::vector<DeviceCommand> device_commands(int config_lines, int page_lines) {
             continue;
         }
         std::string echo = std::string(p.command) + "\r\n";
-        commands.push_back({p.command, {echo + show_lines(p.command, p.lines) +
-                                        std::string(kDevicePrompt)}});
+        commands.push_back(
+            {p.command, {echo + show_lines(p.command, p.lines) + std::string(kDevicePrompt)}});
     }
     return commands;
 }
 
-std::string device_log_text(const std::vector<DeviceCommand>& commands) {
-    std::string text = "\r\n" + std::string(kDevicePrompt);
+std::string device_log_text(const std::vector<DeviceCommand>& commands, bool enable) {
+    std::string text = "\r\n" + std::string(enable ? kDeviceUserPrompt : kDevicePrompt);
+    if (enable) text += "Password: \r\n" + std::string(kDevicePrompt);
     for (const DeviceCommand& c : commands) {
         for (const std::string& page : c.pages) text += page;
     }
     return text;
 }
 
-DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands) : commands_(commands) {
+DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret)
+    : commands_(commands), enable_secret_(std::move(enable_secret)) {
     listen_fd_ = listen_on("127.0.0.1", 0, port_);
     if (listen_fd_ < 0) return;
     thread_ = std::thread([this] { serve(); });
@@ -131,8 +146,17 @@ void DeviceHost::play(int fd) {
     if (!in.expect(std::string(kBenchUser) + "\r\n")) return fail("user name");
     if (!send_all(fd, "Password: ")) return fail("send password prompt");
     if (!in.expect(std::string(kBenchPassword) + "\r\n")) return fail("password");
-    if (!send_all(fd, "\r\nLast login: today\r\n" + std::string(kDevicePrompt))) {
+    bool enable = !enable_secret_.empty();
+    if (!send_all(fd, "\r\nLast login: today\r\n" +
+                          std::string(enable ? kDeviceUserPrompt : kDevicePrompt))) {
         return fail("send prompt");
+    }
+    if (enable) {
+        if (!in.expect("enable\r\n")) return fail("enable");
+        if (!send_all(fd, "Password: ")) return fail("send enable password prompt");
+        if (!in.expect(enable_secret_ + "\r\n")) return fail("enable secret");
+        if (!send_all(fd, "\r\n" + std::string(kDevicePrompt)))
+            return fail("send privileged prompt");
     }
     for (const DeviceCommand& c : commands_) {
         if (!in.expect(c.command + "\r\n")) return fail("command " + c.command);

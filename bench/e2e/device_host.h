@@ -26,9 +26,14 @@ struct DeviceCommand {
 /// in pages of `page_lines`.
 std::vector<DeviceCommand> device_commands(int config_lines = 2000, int page_lines = 23);
 
+/// The prompt before `enable` of a device that has an enable secret.
+inline constexpr std::string_view kDeviceUserPrompt = "bench-rtr> ";
+
 /// What the device sends from the login reply's prompt to the last prompt,
-/// after the log's opening line end: the text a complete log holds.
-std::string device_log_text(const std::vector<DeviceCommand>& commands);
+/// after the log's opening line end: the text a complete log holds. With
+/// `enable`, the login's prompt is the user-mode one and the enable
+/// exchange follows it.
+std::string device_log_text(const std::vector<DeviceCommand>& commands, bool enable = false);
 
 struct DeviceReport {
     bool ok = false;
@@ -37,7 +42,9 @@ struct DeviceReport {
 
 class DeviceHost {
 public:
-    explicit DeviceHost(const std::vector<DeviceCommand>& commands);
+    /// With an `enable_secret` the login ends at kDeviceUserPrompt and
+    /// `enable` with that secret leads to kDevicePrompt.
+    explicit DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret = {});
     ~DeviceHost();
     DeviceHost(const DeviceHost&) = delete;
     DeviceHost& operator=(const DeviceHost&) = delete;
@@ -53,6 +60,7 @@ private:
     void play(int fd);
 
     const std::vector<DeviceCommand>& commands_;
+    std::string enable_secret_;
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     DeviceReport report_;

@@ -100,7 +100,8 @@ ChildEnd run_raw_copy(const Workload& workload, const MeasureSetup& setup, const
     std::string base = setup.work_dir + "/" + tag;
     ChildEnd copy = run_child({{setup.self, "--raw-copy", kLoopback, std::to_string(host.port()),
                                 base + ".raw", std::to_string(buffer_size)},
-                               setup.work_dir, time_limit_s(workload)});
+                               setup.work_dir,
+                               time_limit_s(workload)});
     HostReport report = host.finish();
     bool exact = file_holds(base + ".raw", {workload.wire});
     if (!copy.problem.empty() || copy.timed_out || copy.status != 0 || !report.ok || !exact) {

@@ -184,8 +184,8 @@ bool print_goals(const std::vector<Result>& results) {
     met &= goal(plain->label + ": CPU time / raw copy's", ratio(p.cpu_s, p.raw_cpu_s), 2.0, "x");
     note(plain->label + ": active time / raw copy's with 64 KiB buffers",
          ratio(p.active_s, p.same_s), "x");
-    note(plain->label + ": CPU time / raw copy's with 64 KiB buffers",
-         ratio(p.cpu_s, p.same_cpu_s), "x");
+    note(plain->label + ": CPU time / raw copy's with 64 KiB buffers", ratio(p.cpu_s, p.same_cpu_s),
+         "x");
     met &= goal(dense->label + " / " + plain->label + ": active time",
                 ratio(d.active_s, p.active_s), 2.0, "x");
     met &=

@@ -2,15 +2,17 @@
 
 #include "ten_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "bench_host.h"
-#include "support/child_process.h"
 #include "device_host.h"
+#include "support/child_process.h"
 
 namespace {
 constexpr int kTimeLimitS = 150;   // the default mode waits about 55 s
@@ -21,6 +23,10 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// The fast modes run this often; their median is shown.
+constexpr int kFastRuns = 5;
+constexpr std::string_view kEnableSecret = "bench-enable";
+
 struct ModeRun {
     const char* label;
     ChildEnd program;
@@ -29,36 +35,54 @@ struct ModeRun {
     std::string problem;
 };
 
-ModeRun run_mode(const char* label, const char* option, const std::string& program,
-                 const std::string& work_dir, const std::vector<DeviceCommand>& commands) {
-    ModeRun run{label, {}, false, false, {}};
-    DeviceHost device(commands);
+/// How a mode runs: its options and where the password comes from.
+struct Mode {
+    const char* label;
+    std::vector<std::string> options;
+    /// The password and the enable secret in a credentials file (LOGIN= in
+    /// the script), against a device that starts in user mode.
+    bool secrets = false;
+};
+
+ModeRun run_mode(const Mode& mode, const std::string& program, const std::string& work_dir,
+                 const std::vector<DeviceCommand>& commands) {
+    ModeRun run{mode.label, {}, false, false, {}};
+    DeviceHost device(commands, mode.secrets ? std::string(kEnableSecret) : std::string());
     if (!device.listening()) {
         run.problem = "the device cannot listen";
         return run;
     }
     std::string base = work_dir + "/ten-commands";
-    std::string script = "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" +
-                         std::to_string(device.port()) + "\nLOGIN=" + std::string(kBenchUser) +
-                         "/" + std::string(kBenchPassword) + "\n";
+    std::string login =
+        mode.secrets ? std::string() : std::string(kBenchUser) + "/" + std::string(kBenchPassword);
+    std::string script =
+        "LOGFILE=ten-commands.log\nHOST=127.0.0.1:" + std::to_string(device.port()) +
+        "\nLOGIN=" + login + "\n";
     for (const DeviceCommand& c : commands) script += c.command + "\n";
     script += "exit\n";
     std::ofstream(base + ".scr", std::ios::binary) << script;
     std::vector<std::string> argv{program};
-    if (*option) argv.push_back(option);
+    argv.insert(argv.end(), mode.options.begin(), mode.options.end());
+    if (mode.secrets) {
+        std::ofstream(base + ".netrc", std::ios::binary)
+            << "machine 127.0.0.1 login " << kBenchUser << " password " << kBenchPassword
+            << " account " << kEnableSecret << "\n";
+        chmod((base + ".netrc").c_str(), 0600);
+        argv.insert(argv.end(), {"--credentials", "ten-commands.netrc", "--enable"});
+    }
     argv.push_back("ten-commands.scr");
     unlink((base + ".log").c_str());
     run.program = run_child({argv, work_dir, kTimeLimitS});
     const std::string& out = run.program.output;
     bool finished = run.program.problem.empty() && !run.program.timed_out;
-    run.usage_error = finished && run.program.status != 0 &&
-                      out.find("Usage") != std::string::npos;
+    run.usage_error = finished && run.program.status != 0 && out.find("Usage") != std::string::npos;
     DeviceReport report = device.finish(!run.usage_error);
     // The log opens with a line end, the login adds one and the prompt, the
     // end of the script a line feed.
-    run.log_complete = read_file(base + ".log") == "\r\n" + device_log_text(commands) + "\n";
+    run.log_complete =
+        read_file(base + ".log") == "\r\n" + device_log_text(commands, mode.secrets) + "\n";
     if (run.usage_error) {
-        run.problem = "ostrel does not know " + std::string(option) + " (usage error, exit " +
+        run.problem = "ostrel does not know an option of this mode (usage error, exit " +
                       std::to_string(run.program.status) + ")";
     } else if (!finished) {
         run.problem = "ostrel did not finish in time";
@@ -69,40 +93,68 @@ ModeRun run_mode(const char* label, const char* option, const std::string& progr
     } else if (!run.log_complete) {
         run.problem = "the log is not complete";
     }
-    for (const char* suffix : {".scr", ".log"}) unlink((base + suffix).c_str());
+    for (const char* suffix : {".scr", ".log", ".netrc"}) unlink((base + suffix).c_str());
     return run;
+}
+
+/// Runs `mode` kFastRuns times; the run of median wall time, or the first
+/// that went wrong.
+ModeRun run_median(const Mode& mode, const std::string& program, const std::string& work_dir,
+                   const std::vector<DeviceCommand>& commands) {
+    std::vector<ModeRun> runs;
+    for (int i = 0; i < kFastRuns; ++i) {
+        runs.push_back(run_mode(mode, program, work_dir, commands));
+        if (!runs.back().problem.empty()) return runs.back();
+    }
+    std::sort(runs.begin(), runs.end(), [](const ModeRun& a, const ModeRun& b) {
+        return a.program.wall_seconds < b.program.wall_seconds;
+    });
+    return runs[runs.size() / 2];
 }
 }   // namespace
 
 int run_ten_commands(const std::string& program, const std::string& work_dir) {
     std::vector<DeviceCommand> commands = device_commands();
-    std::printf("ten commands: one login, ten commands, one of them a %zu-page configuration\n"
-                "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
-                commands[3].pages.size(), std::string(kDevicePager).c_str());
-    std::fprintf(stderr, "ten commands: --until-prompt\n");
+    std::printf(
+        "ten commands: one login, ten commands, one of them a %zu-page configuration\n"
+        "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
+        commands[3].pages.size(), std::string(kDevicePager).c_str());
+    std::fprintf(stderr,
+                 "ten commands: --until-prompt, %d runs each with the password in the "
+                 "script and with --credentials and --enable\n",
+                 kFastRuns);
     ModeRun until_prompt =
-        run_mode("--until-prompt", "--until-prompt", program, work_dir, commands);
+        run_median({"--until-prompt", {"--until-prompt"}}, program, work_dir, commands);
+    ModeRun secrets = run_median({"  --credentials --enable", {"--until-prompt"}, true}, program,
+                                 work_dir, commands);
     std::fprintf(stderr, "ten commands: default mode (about 55 s)\n");
-    ModeRun fixed_silence = run_mode("default", "", program, work_dir, commands);
+    ModeRun fixed_silence = run_mode({"default", {}}, program, work_dir, commands);
 
-    std::printf("%-16s %9s %8s  %s\n", "mode", "wall s", "cpu s", "log");
+    std::printf("%-26s %9s %8s  %s\n", "mode", "wall s", "cpu s", "log");
     bool all_ok = true;
-    for (const ModeRun* run : {&fixed_silence, &until_prompt}) {
+    for (const ModeRun* run : {&fixed_silence, &until_prompt, &secrets}) {
         if (run->problem.empty()) {
-            std::printf("%-16s %9.3f %8.3f  complete\n", run->label, run->program.wall_seconds,
+            std::printf("%-26s %9.3f %8.3f  complete\n", run->label, run->program.wall_seconds,
                         run->program.cpu_seconds());
         } else {
-            std::printf("%-16s %9s %8s  %s\n", run->label, "-", "-", run->problem.c_str());
+            std::printf("%-26s %9s %8s  %s\n", run->label, "-", "-", run->problem.c_str());
             all_ok = all_ok && run->usage_error;
         }
     }
+    std::printf(
+        "(--until-prompt rows: the median of %d runs; the last one takes the password "
+        "and the enable secret from a credentials file and enables a device that starts "
+        "at \"%s\")\n",
+        kFastRuns, std::string(kDeviceUserPrompt).c_str());
     if (until_prompt.usage_error) {
-        std::printf("\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
-                    "--until-prompt yet\n", kUntilPromptGoalS);
+        std::printf(
+            "\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
+            "--until-prompt yet\n",
+            kUntilPromptGoalS);
     } else if (until_prompt.problem.empty()) {
         double wall_s = until_prompt.program.wall_seconds;
-        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS,
-                    wall_s, wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
+        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
+                    wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
     }
     return all_ok ? 0 : 1;
 }

@@ -26,7 +26,8 @@ void collect_append(CollectedText& text, std::string_view data) {
         }
     }
     if (data.find('\n') != std::string_view::npos) text.line_feed_seen = true;
-    if (text.tail.size() > 2 * kCollectedKeep) text.tail.erase(0, text.tail.size() - kCollectedKeep);
+    if (text.tail.size() > 2 * kCollectedKeep)
+        text.tail.erase(0, text.tail.size() - kCollectedKeep);
 }
 
 bool collect_saw(const CollectedText& text, std::string_view watched) {

@@ -6,11 +6,11 @@
 
 #include "device/echo_watch.h"
 #include "device/output_only.h"
-#include "telnet/outgoing.h"
 #include "device/pager_shape.h"
 #include "device/pager_spin.h"
 #include "device/pager_strip.h"
 #include "device/prompt_line.h"
+#include "telnet/outgoing.h"
 #include "telnet/responder.h"
 #include "telnet/socket_io.h"
 #include "telnet/telnet_codes.h"
@@ -82,19 +82,20 @@ void take_message(OutputSink& sink, std::string_view message) {
 /// Sends the answer to a pager prompt; false after "Send error".
 bool send_pager_answer(int socket, std::string_view answer, OutputSink& sink) {
     if (send_all(socket, answer)) return true;
-    take_message(sink, "Send error\n");
+    take_message(sink, kSendError);
     return false;
 }
 
 /// Where the exchange stands between reads.
 struct Exchange {
     const CommandSettings& settings;
-    std::string exact;   ///< the prompt line looked for, visible
-    std::string name;    ///< its name part
+    const SoughtPrompt& sought;   ///< as the command began
+    std::string exact;            ///< the prompt line looked for, visible
+    std::string name;             ///< its name part
     EchoWatch echo;
     EchoState echo_state = EchoState::NotAwaited;
-    PromptWatch watch;   ///< the last line of what has arrived
-    int output_lines = 0;   ///< line ends after the echo, counted up to 2
+    PromptWatch watch;                   ///< the last line of what has arrived
+    int output_lines = 0;                ///< line ends after the echo, counted up to 2
     bool prompt_line_answered = false;   ///< the pager prompt on the last line has its answer
     EndDecision decision;
 };
@@ -196,7 +197,7 @@ CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, Comma
     end_output(sink, end);
     if (ending) {
         ending->end = end;
-        ending->prompt = x.exact != x.settings.exact_prompt ? x.exact : std::string();
+        ending->prompt = x.exact != x.sought.exact ? x.exact : std::string();
     }
     return result;
 }
@@ -204,7 +205,8 @@ CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, Comma
 /// After a silence: how the output ended.
 CommandResult end_at_silence(OutputSink& sink, Exchange& x, CommandEnding* ending) {
     const CommandSettings& settings = x.settings;
-    if (!settings.until_prompt) return finish(sink, x, ending, CommandResult::Done, CommandEnd::Silence);
+    if (!settings.until_prompt)
+        return finish(sink, x, ending, CommandResult::Done, CommandEnd::Silence);
     EndDecision decision = x.decision;
     bool waiting_for_prompt =
         decision.rule == EndRule::KeepReading || decision.rule == EndRule::Now;
@@ -215,25 +217,33 @@ CommandResult end_at_silence(OutputSink& sink, Exchange& x, CommandEnding* endin
     CommandEnd end = decision.rule == EndRule::AfterQuiet ? decision.end : CommandEnd::Silence;
     return finish(sink, x, ending, CommandResult::Done, end);
 }
-}  // namespace
+}   // namespace
 
-CommandResult run_remote_command(Connection& connection, std::string_view command,
-                                 LogStream& log, const CommandSettings& settings,
+CommandResult run_remote_command(Connection& connection, std::string_view command, LogStream& log,
+                                 const CommandSettings& settings, const SoughtPrompt& prompt,
                                  CommandEnding* ending) {
     PagerWindow window;
     PagerReplies replies;
     PagerSpin spin;
     OutputSink sink{log, settings.strip_pager, {}, {}, false, {}, {}};
     const bool shaped = settings.until_prompt || settings.strip_pager;
-    Exchange x{settings, std::string(settings.exact_prompt), std::string(settings.prompt_name),
-               echo_watch_start(command), EchoState::NotAwaited, {}, 0, false, {}};
+    Exchange x{settings,
+               prompt,
+               prompt.exact,
+               prompt.name,
+               echo_watch_start(command),
+               EchoState::NotAwaited,
+               {},
+               0,
+               false,
+               {}};
     // A host that echoes shows the command before its output.
     if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
         x.echo_state = EchoState::Awaited;
     }
     sink.output_only = settings.output_only;
     if (sink.output_only) sink.only = output_only_start(command, x.echo_state == EchoState::Awaited);
-    Deadline deadline = deadline_after(settings.limit_ms);
+    Deadline deadline = deadline_after(settings.step_limit_ms);
     const bool closed_before = connection.host_closed;
     if (!send_or_report(connection.socket, telnet_data(command), log)) {
         return finish(sink, x, ending, CommandResult::Failed, CommandEnd::Failed);
@@ -265,10 +275,9 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
         pager_record(replies, read.text);
         // The host waits for the answer, so it goes out before the text is
         // written and the host prepares its next page meanwhile.
-        bool answered =
-            prompt != PagerAnswer::None && pager_should_answer(replies) &&
-            send_pager_answer(connection.socket, pager_answer_bytes(prompt, settings.pager_answer),
-                              sink);
+        bool answered = prompt != PagerAnswer::None && pager_should_answer(replies) &&
+                        send_pager_answer(connection.socket,
+                                          pager_answer_bytes(prompt, settings.pager_answer), sink);
         take_output(sink, read.text, prompt, answered);
         if (!shaped && prompt != PagerAnswer::None) window.length = 0;
         if (answered) x.prompt_line_answered = true;

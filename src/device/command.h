@@ -4,32 +4,39 @@
 #include <string>
 #include <string_view>
 
-#include "output/log_stream.h"
 #include "device/command_end.h"
-#include "telnet/connection.h"
+#include "device/device_waits.h"
 #include "device/pager.h"
+#include "output/log_stream.h"
+#include "telnet/connection.h"
 
+/// The same for every command of a run.
 struct CommandSettings {
     int silence_ms = kSilenceMs;   ///< this long without anything to read ends the output
-    int limit_ms = -1;             ///< the whole exchange, from the send to its end; -1: none
+    int step_limit_ms = -1;        ///< the whole exchange, from the send to its end; -1: none
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
-    bool strip_pager = false;      ///< answered pager prompts and their erase stay out of the log
+    bool strip_pager = false;   ///< answered pager prompts and their erase stay out of the log
     /// The log takes the output alone: no echo, no prompt (output_only.h);
     /// with until_prompt and strip_pager.
     bool output_only = false;
     /// The output ends at the host's prompt (see command_end.h) instead of
     /// after the silence alone; pager prompts are told by their shape.
     bool until_prompt = false;
-    std::string_view exact_prompt;   ///< the prompt line the host showed last, visible
-    std::string_view prompt_name;    ///< its name part (see prompt_name)
     int confirm_quiet_ms = kConfirmQuietMs;
     int lost_prompt_ms = kLostPromptMs;
+};
+
+/// With until_prompt: the prompt line looked for at the end of the output;
+/// empty: unknown. Learnt at the login and again from what the host shows.
+struct SoughtPrompt {
+    std::string exact;   ///< the prompt line the host showed last, visible
+    std::string name;    ///< its name part (see prompt_name)
 };
 
 enum class CommandResult {
     Done,       ///< the output ended: at the prompt, by silence, or the host closed after it
     Failed,     ///< after "Send error" or "Receive error"
-    TimedOut,   ///< the output had not ended within `limit_ms`
+    TimedOut,   ///< the output had not ended within `step_limit_ms`
     Closed,     ///< the host closed the connection in the middle of the output
     HostGone,   ///< the host had closed the connection before the command went out
     NoPrompt,   ///< the output stopped for `lost_prompt_ms` without the known prompt
@@ -43,6 +50,6 @@ struct CommandEnding {
 
 /// Sends `command` (CR LF included) and writes everything the host sends
 /// back to the log, answering pager prompts.
-CommandResult run_remote_command(Connection& connection, std::string_view command,
-                                 LogStream& log, const CommandSettings& settings = {},
-                                 CommandEnding* ending = nullptr);
+CommandResult run_remote_command(Connection& connection, std::string_view command, LogStream& log,
+                                 const CommandSettings& settings = {},
+                                 const SoughtPrompt& prompt = {}, CommandEnding* ending = nullptr);

@@ -2,9 +2,9 @@
 
 #include "device/echo_watch.h"
 
-namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+#include "output/blanks.h"
 
+namespace {
 void new_line(EchoWatch& watch) {
     watch.line.clear();
     watch.line_overlong = false;
@@ -16,10 +16,10 @@ void finish(EchoWatch& watch, bool found) {
     if (!found || !watch.whole_command || watch.line_overlong) return;
     std::string_view before(watch.line);
     before.remove_suffix(watch.tail.size());
-    while (!before.empty() && is_blank(before.back())) before.remove_suffix(1);
+    before = trim_trailing_blanks(before);
     watch.prompt = before;
 }
-}  // namespace
+}   // namespace
 
 EchoWatch echo_watch_start(std::string_view command) {
     while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) {

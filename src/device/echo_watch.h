@@ -25,15 +25,15 @@ inline constexpr std::size_t kEchoSearchLimit = 64 * 1024;
 inline constexpr std::size_t kEchoLineKept = 512;
 
 struct EchoWatch {
-    std::string tail;          ///< what is looked for
-    bool whole_command = false; ///< `tail` is the whole command
+    std::string tail;             ///< what is looked for
+    bool whole_command = false;   ///< `tail` is the whole command
     VisibleScan scan;
-    std::string line;          ///< the visible line so far, up to kEchoLineKept + tail
+    std::string line;   ///< the visible line so far, up to kEchoLineKept + tail
     bool line_overlong = false;
-    std::size_t searched = 0;  ///< visible characters looked at
-    bool done = false;         ///< the echo came, or the search gave up
+    std::size_t searched = 0;   ///< visible characters looked at
+    bool done = false;          ///< the echo came, or the search gave up
     bool found = false;
-    std::string prompt;        ///< the visible text in front of a whole echo, blanks cut
+    std::string prompt;   ///< the visible text in front of a whole echo, blanks cut
 };
 
 /// `command` as sent, its line end included or not.

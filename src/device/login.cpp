@@ -2,8 +2,9 @@
 
 #include "device/login.h"
 
-#include "telnet/outgoing.h"
 #include "device/prompt_line.h"
+#include "device/secret_line.h"
+#include "telnet/outgoing.h"
 #include "telnet/responder.h"
 #include "telnet/socket_io.h"
 #include "telnet/telnet_codes.h"
@@ -80,7 +81,7 @@ LoginStep over(LoginDialogue& dialogue, LoginStep step) {
     dialogue.stage = LoginStage::Over;
     return step;
 }
-}  // namespace
+}   // namespace
 
 LoginDialogue login_start() {
     LoginDialogue dialogue;
@@ -109,7 +110,8 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
             std::string_view line = login_last_line(dialogue);
             bool password = holds(line, "assword");
             if (password || asks_for_user(line)) {
-                if (event == LoginEvent::Text && !ends_with_colon(line)) return LoginStep::WaitBriefly;
+                if (event == LoginEvent::Text && !ends_with_colon(line))
+                    return LoginStep::WaitBriefly;
                 if (password) return password_next(dialogue);
                 dialogue.stage = LoginStage::PasswordPrompt;
                 collect_start(collected, {});
@@ -124,13 +126,14 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
         }
         case LoginStage::PasswordPrompt:
             if (event == LoginEvent::Closed) return closed(dialogue);
-        {
-            collect_append(collected, text);
-            std::string_view line = shown_last_line(collected.tail);
-            if (!holds(line, "assword")) return LoginStep::Wait;
-            if (event == LoginEvent::Text && !ends_with_colon(line)) return LoginStep::WaitBriefly;
-            return password_next(dialogue);
-        }
+            {
+                collect_append(collected, text);
+                std::string_view line = shown_last_line(collected.tail);
+                if (!holds(line, "assword")) return LoginStep::Wait;
+                if (event == LoginEvent::Text && !ends_with_colon(line))
+                    return LoginStep::WaitBriefly;
+                return password_next(dialogue);
+            }
         case LoginStage::Reply: {
             collect_append(collected, text);
             std::string_view line = login_last_line(dialogue);
@@ -179,8 +182,8 @@ std::string login_refusal_text(const LoginDialogue& dialogue) {
 namespace {
 LoginResult ended(LoginResult result, const LoginDialogue& dialogue, std::string* host_words) {
     if (host_words) {
-        std::string words = result == LoginResult::Refused ? login_refusal_text(dialogue)
-                                                           : dialogue.text.tail;
+        std::string words =
+            result == LoginResult::Refused ? login_refusal_text(dialogue) : dialogue.text.tail;
         std::string_view tail = words;
         *host_words = tail.substr(tail.size() > kHostWordsKept ? tail.size() - kHostWordsKept : 0);
     }
@@ -199,7 +202,7 @@ LoginStep reply_step(const LoginDialogue& dialogue, int socket) {
     }
     return looks_like_a_prompt(visible) ? LoginStep::WaitBriefly : LoginStep::Wait;
 }
-}  // namespace
+}   // namespace
 
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
                    std::string& prompt, LogStream& log, const LoginLimits& limits,
@@ -209,21 +212,22 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
     (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
     LoginDialogue dialogue = login_start();
     LoginStage stage = dialogue.stage;
-    Deadline deadline = deadline_after(limits.step_ms);
+    Deadline deadline = deadline_after(limits.step_limit_ms);
     LoginStep step = LoginStep::Wait;
     for (;;) {
         if (dialogue.stage != stage) {   // each wait has a limit of its own
             stage = dialogue.stage;
-            deadline = deadline_after(limits.step_ms);
+            deadline = deadline_after(limits.step_limit_ms);
         }
-        int wait_ms = step == LoginStep::WaitBriefly ? limits.confirm_quiet_ms
+        int wait_ms = step == LoginStep::WaitBriefly  ? limits.confirm_quiet_ms
                       : !login_awaits_reply(dialogue) ? kNoLimit
                       : limits.until_prompt           ? limits.lost_prompt_ms
                                                       : limits.reply_silence_ms;
         Wait wait = wait_for(deadline, wait_ms);
         HostText read = read_host_text(connection, wait.ms);
         log_write(log, read.message);
-        if (read.status == HostRead::Failed) return ended(LoginResult::Failed, dialogue, host_words);
+        if (read.status == HostRead::Failed)
+            return ended(LoginResult::Failed, dialogue, host_words);
         if (read.status == HostRead::Silent && wait.cut_by_limit) {
             return ended(LoginResult::TimedOut, dialogue, host_words);
         }
@@ -240,10 +244,12 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::Wait:
             case LoginStep::WaitBriefly:
                 // A host that talks on and on without the awaited text.
-                if (deadline_passed(deadline)) return ended(LoginResult::TimedOut, dialogue, host_words);
+                if (deadline_passed(deadline))
+                    return ended(LoginResult::TimedOut, dialogue, host_words);
                 break;
             case LoginStep::PressKey:
-                if (!send_or_report(connection.socket, kKey, log)) return ended(LoginResult::Failed, dialogue, host_words);
+                if (!send_or_report(connection.socket, kKey, log))
+                    return ended(LoginResult::Failed, dialogue, host_words);
                 break;
             case LoginStep::SendUser:
                 if (!send_or_report(connection.socket, telnet_data(user) + "\r\n", log)) {
@@ -251,7 +257,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
                 }
                 break;
             case LoginStep::SendPassword:
-                if (!send_or_report(connection.socket, telnet_data(password) + "\r\n", log)) {
+                if (!send_secret_line(connection.socket, password, log)) {
                     return ended(LoginResult::Failed, dialogue, host_words);
                 }
                 break;

@@ -22,8 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "output/log_stream.h"
 #include "device/collected_text.h"
+#include "device/device_waits.h"
+#include "output/log_stream.h"
 #include "telnet/connection.h"
 
 enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
@@ -33,8 +34,8 @@ inline constexpr int kMaxBannerKeys = 3;
 
 struct LoginDialogue {
     LoginStage stage = LoginStage::FirstPrompt;
-    CollectedText text;   ///< the host's text of the current stage
-    int banner_keys = 0;  ///< "any key to continue" answered so far
+    CollectedText text;    ///< the host's text of the current stage
+    int banner_keys = 0;   ///< "any key to continue" answered so far
 };
 
 /// What the host did in one read.
@@ -45,14 +46,14 @@ enum class LoginEvent {
 };
 
 enum class LoginStep {
-    Wait,           ///< read on
-    WaitBriefly,    ///< the reply ends asking for credentials: a short quiet decides
-    PressKey,       ///< a banner waits for a key: send a carriage return
+    Wait,          ///< read on
+    WaitBriefly,   ///< the reply ends asking for credentials: a short quiet decides
+    PressKey,      ///< a banner waits for a key: send a carriage return
     SendUser,
     SendPassword,
-    Refused,        ///< the host asked for credentials again
-    Closed,         ///< the host closed the connection before letting the user in
-    Done,           ///< logged in; the reply's last line is the prompt
+    Refused,   ///< the host asked for credentials again
+    Closed,    ///< the host closed the connection before letting the user in
+    Done,      ///< logged in; the reply's last line is the prompt
 };
 
 LoginDialogue login_start();
@@ -87,7 +88,7 @@ struct LoginLimits {
     /// With until_prompt: a reply without a prompt-like last line ends only
     /// after this long a silence.
     int lost_prompt_ms = kLostPromptMs;
-    int step_ms = -1;            ///< no wait for a prompt or the reply lasts longer; -1: none
+    int step_limit_ms = -1;      ///< no wait for a prompt or the reply lasts longer; -1: none
     bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
 };
 

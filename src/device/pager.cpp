@@ -21,7 +21,9 @@ void pager_append(PagerWindow& window, std::string_view data) {
 }
 
 PagerAnswer pager_answer_in(std::string_view text) {
-    auto holds = [text](std::string_view word) { return text.find(word) != std::string_view::npos; };
+    auto holds = [text](std::string_view word) {
+        return text.find(word) != std::string_view::npos;
+    };
     if (holds("More") || holds("MORE") || holds("more")) return PagerAnswer::Return;
     // Space before "any key": a space serves a prompt that holds both.
     if (holds("<SPACE>") || holds("<space>") || holds("SPACE n Next Page")) {
@@ -33,12 +35,6 @@ PagerAnswer pager_answer_in(std::string_view text) {
 
 PagerAnswer pager_answer_for(const PagerWindow& window) {
     return pager_answer_in(std::string_view(window.text, window.length));
-}
-
-std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name) {
-    if (name == "return") return PagerAnswerMode::Return;
-    if (name == "space") return PagerAnswerMode::Space;
-    return std::nullopt;
 }
 
 std::string_view pager_answer_bytes(PagerAnswer answer, PagerAnswerMode mode) {

@@ -3,7 +3,6 @@
 // repeats itself after every answer.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +33,6 @@ PagerAnswer pager_answer_for(const PagerWindow& window);
 /// prompt with a space, for pagers whose Return shows only one more line.
 enum class PagerAnswerMode { Return, Space };
 
-/// "return" or "space", as the option names them; nothing for other text.
-std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name);
-
 /// The bytes to send for `answer`: CR NUL (the telnet form of a bare CR) or
 /// one space; empty for PagerAnswer::None.
 std::string_view pager_answer_bytes(PagerAnswer answer, PagerAnswerMode mode);
@@ -48,11 +44,11 @@ inline constexpr int kMaxRepeatedAnswers = 50;
 inline constexpr std::size_t kMaxComparedReply = 65536;
 
 struct PagerReplies {
-    int answers = 0;          ///< answers sent so far
+    int answers = 0;   ///< answers sent so far
     int repeats_in_row = 0;
     bool given_up = false;
-    std::string previous;     ///< what arrived after the answer before the last
-    std::string current;      ///< what arrived after the last answer
+    std::string previous;   ///< what arrived after the answer before the last
+    std::string current;    ///< what arrived after the last answer
     bool previous_too_long = false;
     bool current_too_long = false;
 };

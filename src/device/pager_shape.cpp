@@ -2,17 +2,11 @@
 
 #include "device/pager_shape.h"
 
+#include "output/blanks.h"
+
 namespace {
 constexpr std::string_view kOpening = "-<([";
 constexpr std::string_view kClosing = "->)]";
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -60,10 +54,10 @@ bool starts_with_word(std::string_view line, std::string_view word) {
     }
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool is_pager_prompt_shape(std::string_view visible) {
-    std::string_view line = trimmed(visible);
+    std::string_view line = trim_blanks(visible);
     if (line.empty()) return false;
     if (is_decorated_more(line)) return true;
     if (starts_with_word(line, "press ") && line.find(" to cont") != std::string_view::npos) {

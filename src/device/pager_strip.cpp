@@ -97,7 +97,7 @@ void end_erase(PagerStrip& strip, std::size_t erase_length, std::string& log_tex
     strip.erasing = false;
     take_lines(strip, rest, log_text);
 }
-}  // namespace
+}   // namespace
 
 EraseScan scan_erase(std::string_view text, bool prompt_tail_allowed) {
     std::size_t at = 0;

@@ -4,10 +4,12 @@
 
 #include <cstring>
 
+#include "output/blanks.h"
+
 namespace {
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
-}  // namespace
+}   // namespace
 
 bool visible_step(VisibleScan& scan, char c) {
     auto byte = static_cast<unsigned char>(c);
@@ -17,7 +19,9 @@ bool visible_step(VisibleScan& scan, char c) {
             scan.state = VisibleScan::Esc;
             return false;
         case VisibleScan::Esc:
-            scan.state = c == '[' ? VisibleScan::Csi : c == ']' ? VisibleScan::Osc : VisibleScan::Text;
+            scan.state = c == '['   ? VisibleScan::Csi
+                         : c == ']' ? VisibleScan::Osc
+                                    : VisibleScan::Text;
             return false;
         case VisibleScan::Csi:
             if (byte >= 0x40 && byte <= 0x7e) scan.state = VisibleScan::Text;
@@ -44,11 +48,9 @@ VisibleScan scan_visible(std::string_view text, Keep keep) {
     return scan;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 bool is_name_character(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '@';
 }
 
 std::string_view without_leading_bracket(std::string_view text) {
@@ -68,11 +70,10 @@ bool is_prompt_end(char c) {
 std::size_t last_line_start(std::string_view text) {
     const char* begin = text.data();
     const void* lf = text.empty() ? nullptr : memrchr(begin, '\n', text.size());
-    std::size_t after_lf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1
-                              : 0;
-    const void* cr = after_lf == text.size()
-                         ? nullptr
-                         : memrchr(begin + after_lf, '\r', text.size() - after_lf);
+    std::size_t after_lf =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : 0;
+    const void* cr =
+        after_lf == text.size() ? nullptr : memrchr(begin + after_lf, '\r', text.size() - after_lf);
     return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) + 1 : after_lf;
 }
 
@@ -83,7 +84,7 @@ struct VisibleLine {
     char text[kMaxPromptLine];
     std::size_t length = 0;   ///< all visible characters, also those not kept
     char last_non_blank = '\0';
-    bool unfinished = false;  ///< ends inside a control sequence
+    bool unfinished = false;   ///< ends inside a control sequence
 
     explicit VisibleLine(std::string_view line) {
         VisibleScan end = scan_visible(line, [this](char c) {
@@ -97,7 +98,7 @@ struct VisibleLine {
         return {text, length < kMaxPromptLine ? length : kMaxPromptLine};
     }
 };
-}  // namespace
+}   // namespace
 
 std::string without_control_sequences(std::string_view text) {
     std::string visible;
@@ -160,7 +161,7 @@ bool watch_ends_like_prompt(const PromptWatch& watch) {
 
 std::string visible_line(std::string_view line) {
     std::string visible = without_control_sequences(line);
-    while (!visible.empty() && is_blank(visible.back())) visible.pop_back();
+    visible.resize(trim_trailing_blanks(visible).size());
     return visible;
 }
 

@@ -2,36 +2,17 @@
 
 #include "output/log_stream.h"
 
-#include <cerrno>
+#include <unistd.h>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "output/descriptor.h"
 #include "output/line_filter.h"
+#include "output/secret_mask.h"
 
 namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
-
-struct Written {
-    std::size_t bytes = 0;
-    int error = 0;   ///< errno of the write that failed; 0 when all went
-};
-
-/// Writes as much as it can.
-Written write_fully(int fd, std::string_view text) {
-    Written written;
-    while (written.bytes < text.size()) {
-        ssize_t n = write(fd, text.data() + written.bytes, text.size() - written.bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written.error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        written.bytes += static_cast<std::size_t>(n);
-    }
-    return written;
-}
 
 void note_last_byte(bool& mid_line, std::string_view written) {
     if (!written.empty()) mid_line = written.back() != '\n';
@@ -43,7 +24,7 @@ void tell_failure(LogStream& log, SinkFailure failure, std::string_view path) {
 
 void write_standard_output(LogStream& log, std::string_view text) {
     if (log.before_standard_output) log.before_standard_output(log.hook_context, text);
-    Written written = write_fully(kStandardOutput, text);
+    Written written = write_all(kStandardOutput, text);
     note_last_byte(log.standard_output_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     tell_failure(log, SinkFailure::StandardOutputNotWritten, {});
@@ -52,14 +33,14 @@ void write_standard_output(LogStream& log, std::string_view text) {
     std::string message = "ostrel: unable to write standard output: ";
     message += std::strerror(written.error);
     message += '\n';
-    (void)write_fully(kStandardError, message);   // nowhere left to tell that this failed
+    (void)write_all(kStandardError, message);   // nowhere left to tell that this failed
 }
 
 /// With --output-only, where the program's messages go; the progress line
 /// is cleared first, as for standard output.
 void write_standard_error(LogStream& log, std::string_view text) {
     if (log.before_standard_output) log.before_standard_output(log.hook_context, text);
-    Written written = write_fully(kStandardError, text);
+    Written written = write_all(kStandardError, text);
     note_last_byte(log.standard_error_mid_line, text.substr(0, written.bytes));
 }
 
@@ -84,11 +65,12 @@ void write_target(LogStream& log, std::string_view text) {
     if (log.file_is_terminal && log.before_standard_output) {
         log.before_standard_output(log.hook_context, text);
     }
-    Written written = write_fully(log.fd, text);
+    Written written = write_all(log.fd, text);
     note_last_byte(log.file_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     // The file cannot take more (disk full, I/O error): say so once and keep
     // the output on standard output, starting with what the file refused.
+    // The message goes out as it is.
     std::string path = log.path;
     atomic_log_failed(log.atomic);
     close_file(log);
@@ -117,16 +99,28 @@ void write_filtered(LogStream& log, std::string_view text) {
     note_last_byte(mid_line, text);
 }
 
+/// Secrets first, then the rules: a rule never sees a secret.
+void write_masked(LogStream& log, std::string_view text) {
+    if (!log.mask) {
+        write_filtered(log, text);
+        return;
+    }
+    std::string decided;
+    secret_mask_feed(*log.mask, text, decided);
+    write_filtered(log, decided);
+}
+
 /// What the session under way writes is its part of the current file.
 void note_session_write(LogStream& log) {
     if (log_is_file(log)) atomic_log_written(log.atomic);
 }
-}  // namespace
+}   // namespace
 
 bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
 
 bool log_mid_line(const LogStream& log) {
     if (log.messages_to_standard_error) return log.standard_error_mid_line;
+    if (log.mask && secret_mask_holds(*log.mask)) return true;   // bytes of a line are held
     return log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
 }
 
@@ -134,21 +128,28 @@ void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
     note_session_write(log);
     if (log.messages_to_standard_error) {
-        write_standard_error(log, text);
+        write_standard_error(log, log.mask ? secret_mask_apply(*log.mask, text) : std::string(text));
         return;
     }
-    write_filtered(log, text);
+    write_masked(log, text);
 }
 
 void log_host_output(LogStream& log, std::string_view text) {
     if (text.empty()) return;
     note_session_write(log);
-    write_filtered(log, text);
+    write_masked(log, text);
 }
 
 void log_framing(LogStream& log, std::string_view text) {
     if (text.empty() || log.messages_to_standard_error) return;
-    write_filtered(log, text);
+    write_masked(log, text);
+}
+
+void log_release_held(LogStream& log) {
+    if (!log.mask) return;
+    std::string held;
+    secret_mask_release(*log.mask, held);
+    write_filtered(log, held);
 }
 
 void log_format(LogStream& log, std::string_view format,

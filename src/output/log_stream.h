@@ -9,10 +9,11 @@
 #include "output/atomic_log.h"
 
 struct LineFilter;
+struct SecretMask;
 
 /// A write that did not go through.
 enum class SinkFailure {
-    LogFileNotWritten,          ///< the file is closed; output goes on on standard output
+    LogFileNotWritten,   ///< the file is closed; output goes on on standard output
     StandardOutputNotWritten,
 };
 
@@ -20,9 +21,9 @@ enum class SinkFailure {
 /// straight to the file descriptor, so nothing waits in a buffer when the run
 /// is killed.
 struct LogStream {
-    int fd = 1;         ///< 1 is standard output
-    std::string path;   ///< the path as the script wrote it, for messages
-    bool file_is_terminal = false;  ///< a log "file" that is a terminal (/dev/tty ...)
+    int fd = 1;                      ///< 1 is standard output
+    std::string path;                ///< the path as the script wrote it, for messages
+    bool file_is_terminal = false;   ///< a log "file" that is a terminal (/dev/tty ...)
     /// Standard output refused a write; said once on standard error.
     bool standard_output_failed = false;
     /// The last byte written to the log file, or to standard output, was not
@@ -36,7 +37,10 @@ struct LogStream {
     /// Called at each failed write, as it happens; `path` names the log file.
     void (*on_failure)(void* context, SinkFailure failure, std::string_view path) = nullptr;
     void* failure_context = nullptr;
-    /// --filter: the rules every line of the log passes (line_filter.h); none when null.
+    /// Secrets kept out of everything written (see secret_mask.h); none when null.
+    SecretMask* mask = nullptr;
+    /// --filter: the rules every line of the log passes after the mask
+    /// (line_filter.h); none when null.
     LineFilter* filter = nullptr;
     /// --atomic-logs: the log's files take their names when whole.
     AtomicLogs atomic{};
@@ -67,6 +71,9 @@ void log_host_output(LogStream& log, std::string_view text);
 /// login and at the head of a log, the line end at the end of the run. Left
 /// out when messages go to standard error; no session's part in a file.
 void log_framing(LogStream& log, std::string_view text);
+
+/// Writes what the mask holds back, for a log that is about to change.
+void log_release_held(LogStream& log);
 
 /// Writes `format` with each "%s" replaced by the next argument, in full
 /// (arguments are taken by length, so a NUL inside one is kept).

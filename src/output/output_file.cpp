@@ -2,10 +2,12 @@
 
 #include "output/output_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+
+#include "output/descriptor.h"
 
 namespace {
 bool same_file(const FileIdentity& a, const FileIdentity& b) {
@@ -17,7 +19,7 @@ void close_keeping_errno(int fd) {
     close(fd);
     errno = error;
 }
-}  // namespace
+}   // namespace
 
 FileIdentity regular_file_identity(int fd) {
     struct stat info;
@@ -27,10 +29,7 @@ FileIdentity regular_file_identity(int fd) {
 
 OutputOpen open_output_file(const std::string& path, int flags, mode_t mode,
                             std::span<const FileIdentity> kept, int& fd) {
-    int opened;
-    do {
-        opened = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
-    } while (opened < 0 && errno == EINTR);
+    int opened = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
     if (opened < 0) return OutputOpen::Failed;
     FileIdentity identity = regular_file_identity(opened);
     for (const FileIdentity& keep : kept) {

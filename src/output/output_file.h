@@ -3,9 +3,9 @@
 // emptied, but never one of the files the run must keep, its script and its
 // report, whatever path, link or spelling names them.
 
+#include <sys/types.h>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 /// A regular file by device and inode.
 struct FileIdentity {

@@ -7,14 +7,28 @@ std::string on_line(int script_line, std::string_view why) {
     return "line " + std::to_string(script_line) + ": " + std::string(why);
 }
 
-std::string login_reason(LoginOutcome login) {
-    switch (login) {
-        case LoginOutcome::Ok: break;
-        case LoginOutcome::NotTried: return "not logged in";
-        case LoginOutcome::Refused: return "login refused";
-        case LoginOutcome::Closed: return "login failed: host closed the connection";
-        case LoginOutcome::Failed: return "login failed";
-        case LoginOutcome::TimedOut: return "login timed out";
+std::string login_reason(const std::optional<LoginResult>& login) {
+    if (!login) return "not logged in";
+    switch (*login) {
+        case LoginResult::LoggedIn: break;
+        case LoginResult::Refused: return "login refused";
+        case LoginResult::Closed: return "login failed: host closed the connection";
+        case LoginResult::Failed: return "login failed";
+        case LoginResult::TimedOut: return "login timed out";
+    }
+    return "";
+}
+
+/// With --enable: the privileged prompt was reached, or was there already.
+std::string enable_reason(const std::optional<EnableResult>& enable) {
+    if (!enable) return "";
+    switch (*enable) {
+        case EnableResult::Privileged:
+        case EnableResult::AlreadyPrivileged: break;
+        case EnableResult::Refused: return "enable refused";
+        case EnableResult::NoSecret: return "enable failed: no enable secret";
+        case EnableResult::Failed: return "enable failed";
+        case EnableResult::TimedOut: return "enable timed out";
     }
     return "";
 }
@@ -25,13 +39,14 @@ bool costs_output(const OtherFailure& failure) {
            failure.kind == OtherFailureKind::LogFileNotOpened ||
            failure.kind == OtherFailureKind::LogFileNotWritten;
 }
-}  // namespace
+}   // namespace
 
 std::string incomplete_reason(const SessionReport& session) {
-    if (session.connect != ConnectOutcome::Connected) {
+    if (session.connect != ConnectResult::Connected) {
         return "not connected: " + session.connect_error;
     }
-    if (session.login != LoginOutcome::Ok) return login_reason(session.login);
+    if (session.login != LoginResult::LoggedIn) return login_reason(session.login);
+    if (std::string enable = enable_reason(session.enable); !enable.empty()) return enable;
     if (!session.failed_commands.empty()) {
         const CommandFailure& first = session.failed_commands.front();
         return on_line(first.script_line, first.reason);

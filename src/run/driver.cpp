@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "output/blanks.h"
+#include "output/descriptor.h"
 #include "output/line_filter.h"
 #include "run/filter_setup.h"
-#include "script/check.h"
 #include "run/help.h"
-#include "run/options.h"
 #include "run/log_file_line.h"
+#include "run/login_sources.h"
+#include "run/options.h"
+#include "run/settings.h"
+#include "script/check.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
-#include "script/script_reader.h"
 
 namespace {
 constexpr std::string_view kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
@@ -29,7 +33,7 @@ constexpr std::string_view kOptionUsage = "Usage: ostrel [OPTION]... scriptfile\
 void keep_standard_descriptors_open() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1) {
-            int null_fd = open("/dev/null", O_RDWR);
+            int null_fd = open_retrying("/dev/null", O_RDWR);
             if (null_fd >= 0 && null_fd != fd) {
                 dup2(null_fd, fd);
                 close(null_fd);
@@ -37,31 +41,9 @@ void keep_standard_descriptors_open() {
         }
     }
 }
-}  // namespace
 
-void run_line(SessionState& state, std::string_view line) {
-    std::string upper_line(line);
-    to_upper(upper_line);
-    switch (classify_line(upper_line, keyword_of(line))) {
-        case LineKind::Host: handle_host_line(state, line); break;
-        case LineKind::Login: handle_login_line(state, line); break;
-        case LineKind::LogFile: switch_log(state, line); break;
-        case LineKind::EndSession: handle_end_session_line(state, line); break;
-        case LineKind::Command: handle_command_line(state, line); break;
-    }
-}
-
-int end_script(SessionState& state) {
-    end_session(state, "", "\n");
-    log_close(state.log);
-    return 0;
-}
-
-int run_script(int argc, char** argv) {
-    keep_standard_descriptors_open();
-    LogStream standard_output;
-    ParsedCommandLine command_line =
-        parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+/// A command line that runs no script: its answer and the exit status.
+int answer_command_line(const ParsedCommandLine& command_line, LogStream& standard_output) {
     switch (command_line.action) {
         case CommandLine::Help: log_write(standard_output, help_text()); return 0;
         case CommandLine::Version: log_write(standard_output, version_text()); return 0;
@@ -73,6 +55,132 @@ int run_script(int argc, char** argv) {
         case CommandLine::Usage: log_write(standard_output, kUsage); return 1;
         case CommandLine::Run: break;
     }
+    return 1;
+}
+
+/// Opens the report, when one is asked for; the script and the report are
+/// files no LOGFILE line may empty. False after saying why not.
+bool open_run_files(RunState& state, const RunOptions& options, const ScriptReader& script,
+                    LogStream& standard_output) {
+    FileIdentity script_file = regular_file_identity(script.fd);
+    state.kept_files.push_back(script_file);
+    if (options.report_path.empty()) return true;
+    std::string error;
+    if (!open_report(state.record.file, options.report_path, script_file, error)) {
+        log_format(standard_output, "%s\n", {error});
+        return false;
+    }
+    state.kept_files.push_back(regular_file_identity(state.record.file.fd));
+    return true;
+}
+
+/// The progress line, when it is wanted and standard error is a terminal:
+/// cleared before anything reaches standard output, redrawn while the
+/// program waits for a host.
+void start_progress_line(RunState& state, bool wanted, const std::string& script_name) {
+    state.progress.writer = make_progress_writer(wanted);
+    if (!state.progress.writer.active) return;
+    state.log.before_standard_output = [](void* context, std::string_view text) {
+        progress_before_output(*static_cast<ProgressWriter*>(context), text);
+    };
+    state.log.hook_context = &state.progress.writer;
+    record_messages_like(state.record, state.log);
+    state.progress.shown.script_lines = static_cast<int>(count_script_lines(script_name));
+    redraw_progress_while_waiting(state);
+}
+
+/// The secrets beside the script, for a run that has them: the log masks
+/// them, the report tells of them, and no LOGFILE line may empty their file.
+void use_login_sources(RunState& state, LoginSources& sources) {
+    state.sources = &sources;
+    state.log.mask = &sources.mask;
+    state.record.totals.secret_fields = true;
+    if (sources.file.identity.known) state.kept_files.push_back(sources.file.identity);
+}
+
+/// What a backup asks of the log: its rules, files that take their names
+/// only when whole, and the hosts' output alone, the messages apart.
+void use_log_options(RunState& state, const RunOptions& options, LineFilter* filter) {
+    state.log.filter = filter;
+    state.log.atomic.enabled = options.atomic_logs;
+    state.log.messages_to_standard_error = options.output_only;
+    state.record.messages.messages_to_standard_error = options.output_only;
+}
+
+/// The run of an opened script, from its first line to the report's totals.
+int run_opened_script(const RunOptions& options, ScriptReader& script,
+                      const std::string& script_name, LogStream& standard_output,
+                      LoginSources* sources, LineFilter* filter) {
+    RunState state(make_run_settings(options));
+    if (sources) use_login_sources(state, *sources);
+    use_log_options(state, options, filter);
+    auto run_start = std::chrono::steady_clock::now();
+    if (!open_run_files(state, options, script, standard_output)) {
+        close_script(script);
+        return 1;
+    }
+    start_progress_line(state, options.progress, script_name);
+    run_script_lines(state, script);
+    close_script(script);
+    end_script(state);
+    clear_progress(state.progress.writer);
+    int strict_status =
+        record_run_end(state.record, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - run_start));
+    return options.strict ? strict_status : 0;
+}
+}   // namespace
+
+void run_line(RunState& state, std::string_view line) {
+    std::string upper_line(line);
+    to_upper(upper_line);
+    switch (classify_line(upper_line, keyword_of(line))) {
+        case LineKind::Host: handle_host_line(state, line); break;
+        case LineKind::Login: handle_login_line(state, line); break;
+        case LineKind::LogFile: handle_log_file_line(state, line); break;
+        case LineKind::EndSession: handle_end_session_line(state, line); break;
+        case LineKind::Command: handle_command_line(state, line); break;
+    }
+}
+
+void run_script_line(RunState& state, ScriptRead read, std::string& line) {
+    ++state.line_number;
+    note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
+    if (read == ScriptRead::TooLong) {
+        log_format(state.log, "%s\n", {kLineTooLong});
+        record_other_failure(state.record, {state.line_number, OtherFailureKind::LineTooLong, {}});
+        return;
+    }
+    trim_blanks_in_place(line);
+    if (is_skipped_line(line)) return;
+    run_line(state, line);
+}
+
+void run_script_lines(RunState& state, ScriptReader& script) {
+    std::string line;
+    for (ScriptRead read; (read = read_script_line(script, line)) != ScriptRead::End;) {
+        run_script_line(state, read, line);
+    }
+}
+
+int end_script(RunState& state) {
+    end_session(state, Leave::LogOut, {}, "\n");
+    log_release_held(state.log);
+    log_close(state.log);
+    return 0;
+}
+
+int run_script(int argc, char** argv) {
+    // Before the first write: a standard output whose reader has gone must
+    // not kill the program before it has said what it says.
+    net_startup();
+    keep_standard_descriptors_open();
+    LogStream standard_output;
+    ParsedCommandLine command_line =
+        parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (command_line.action != CommandLine::Run) {
+        return answer_command_line(command_line, standard_output);
+    }
     const RunOptions& options = command_line.options;
     std::string name = complete_script_name(options.script);
     ScriptReader script;
@@ -80,79 +188,31 @@ int run_script(int argc, char** argv) {
         log_format(standard_output, "Script file %s missing\n", {name});
         return 1;
     }
-    // A bad rule stops the start, with --check as well.
+    // Secrets beside the script: a file that is refused stops the run here,
+    // before anything connects.
+    LoginSources sources;
+    bool with_sources = wants_login_sources(options);
+    std::string problem;
+    if (with_sources && !prepare_login_sources(options, script.fd, sources, problem)) {
+        close_script(script);
+        log_format(standard_output, "%s\n", {problem});
+        return 1;
+    }
+    // A bad rule stops the start, with --check as well; only a run makes the key.
     LineFilter filter;
-    if (!options.filter_path.empty()) {
-        std::string problem;
-        if (!set_up_filter(options, !options.check_only, filter, problem)) {
-            close_script(script);
-            log_format(standard_output, "ostrel: %s\n", {problem});
-            return 1;
-        }
+    bool with_filter = !options.filter_path.empty();
+    if (with_filter && !set_up_filter(options, !options.check_only, filter, problem)) {
+        close_script(script);
+        log_format(standard_output, "ostrel: %s\n", {problem});
+        return 1;
     }
     if (options.check_only) {
-        if (!options.filter_path.empty()) {
-            log_write(standard_output, describe_filter(options.filter_path, filter));
-        }
-        int status = check_script(script, name, standard_output);
+        if (with_filter) log_write(standard_output, describe_filter(options.filter_path, filter));
+        int status = check_script(script, name, standard_output,
+                                  with_sources ? login_check_of(sources) : LoginCheck{});
         close_script(script);
         return status;
     }
-    SessionState state;
-    if (!options.filter_path.empty()) state.log.filter = &filter;
-    state.log.atomic.enabled = options.atomic_logs;
-    // With --output-only the log holds the hosts' output alone.
-    state.log.messages_to_standard_error = options.output_only;
-    state.record.messages.messages_to_standard_error = options.output_only;
-    auto run_start = std::chrono::steady_clock::now();
-    FileIdentity script_file = regular_file_identity(script.fd);
-    state.settings.kept_files.push_back(script_file);
-    if (!options.report_path.empty()) {
-        std::string error;
-        if (!open_report(state.record.file, options.report_path, script_file, error)) {
-            close_script(script);
-            log_format(standard_output, "%s\n", {error});
-            return 1;
-        }
-        state.settings.kept_files.push_back(regular_file_identity(state.record.file.fd));
-    }
-    state.progress.writer = make_progress_writer(options.progress);
-    if (state.progress.writer.active) {
-        state.log.before_standard_output = [](void* context, std::string_view text) {
-            progress_before_output(*static_cast<ProgressWriter*>(context), text);
-        };
-        state.log.hook_context = &state.progress.writer;
-        record_messages_like(state.record, state.log);
-        state.progress.shown.script_lines = static_cast<int>(count_script_lines(name));
-        redraw_progress_while_waiting(state);
-    }
-    if (options.timeout_s > 0) state.settings.step_limit_ms = options.timeout_s * 1000;
-    state.settings.until_prompt = options.until_prompt;
-    state.settings.pager_answer = options.pager_answer;
-    state.settings.strip_pager = options.strip_pager || options.output_only;
-    state.settings.output_only = options.output_only;
-    net_startup();
-    std::string line;
-    for (;;) {
-        ScriptRead read = read_script_line(script, line);
-        if (read == ScriptRead::End) break;
-        ++state.line_number;
-        note_progress(state, state.progress.shown.step, state.progress.shown.command_number);
-        if (read == ScriptRead::TooLong) {
-            log_write(state.log, "Command more than 255 characters long in script file\n");
-            record_other_failure(state.record,
-                                 {state.line_number, OtherFailureKind::LineTooLong, {}});
-            continue;
-        }
-        trim_blanks(line);
-        if (is_skipped_line(line)) continue;
-        run_line(state, line);
-    }
-    close_script(script);
-    end_script(state);
-    clear_progress(state.progress.writer);
-    int strict_status = record_run_end(state.record,
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - run_start));
-    return options.strict ? strict_status : 0;
+    return run_opened_script(options, script, name, standard_output,
+                             with_sources ? &sources : nullptr, with_filter ? &filter : nullptr);
 }

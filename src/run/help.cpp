@@ -2,55 +2,69 @@
 
 #include "run/help.h"
 
+#include "run/options.h"
+
+namespace {
+constexpr std::string_view kHead =
+    "Usage: ostrel scriptfile\n"
+    "       ostrel [OPTION]... scriptfile\n"
+    "       ostrel --check scriptfile\n"
+    "       ostrel --help | --version\n"
+    "\n"
+    "Runs the commands of a script on telnet hosts and copies everything they send\n"
+    "back to standard output or to the current log file. A script name that holds\n"
+    "neither \".s\" nor \".S\" gets \".scr\" appended.\n"
+    "\n"
+    "Script lines (blanks at both ends ignored, at most 254 characters):\n"
+    "  # text               a comment; empty lines are skipped as well\n"
+    "  HOST=host[:port]     connect; port 23 unless given, [v6addr]:port for IPv6\n"
+    "                       (with a zone: [fe80::1%eth0]:port)\n"
+    "  LOGIN=user/password  log in on the connected host\n"
+    "  LOGIN=user, LOGIN=   with --credentials or --credential-helper: what is\n"
+    "                       missing comes from there\n"
+    "  LOGFILE=path         write all further output to path (empty: standard output)\n"
+    "  anything else        a command for the logged-in host; but a line holding\n"
+    "                       BYE, EX, LOG or QUI (and not SHO), in any case, logs out\n"
+    "\n"
+    "Options (before the script name; -- ends them):\n";
+
+constexpr std::string_view kTail =
+    "\n"
+    "Exit status: 0 when the script ran to its end, 1 when it could not start,\n"
+    "2 with --strict when a host, login, command, limit, line or log file failed.\n"
+    "See ostrel(1).\n";
+
+/// Where the descriptions of the script lines and the options begin.
+constexpr std::size_t kDescriptionColumn = 23;
+
+/// "  --timeout SECONDS    no connection attempt, ...": the name and its
+/// value, then the description, on a line of its own when they leave no room.
+std::string option_lines(const OptionSpec& spec) {
+    std::string text = "  " + std::string(spec.name);
+    if (!spec.value.empty()) text += " " + std::string(spec.value);
+    if (text.size() >= kDescriptionColumn) text += "\n";
+    std::string_view help = spec.help;
+    for (bool first = true; !help.empty(); first = false) {
+        std::size_t end = help.find('\n');
+        std::string_view line = help.substr(0, end);
+        std::size_t column = first && text.back() != '\n' ? text.size() : 0;
+        text.append(kDescriptionColumn - column, ' ');
+        text += line;
+        text += '\n';
+        help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+    return text;
+}
+}   // namespace
+
 std::string_view help_text() {
-    return "Usage: ostrel scriptfile\n"
-           "       ostrel [OPTION]... scriptfile\n"
-           "       ostrel --check scriptfile\n"
-           "       ostrel --help | --version\n"
-           "\n"
-           "Runs the commands of a script on telnet hosts and copies everything they send\n"
-           "back to standard output or to the current log file. A script name that holds\n"
-           "neither \".s\" nor \".S\" gets \".scr\" appended.\n"
-           "\n"
-           "Script lines (blanks at both ends ignored, at most 254 characters):\n"
-           "  # text               a comment; empty lines are skipped as well\n"
-           "  HOST=host[:port]     connect; port 23 unless given, [v6addr]:port for IPv6\n"
-           "                       (with a zone: [fe80::1%eth0]:port)\n"
-           "  LOGIN=user/password  log in on the connected host\n"
-           "  LOGFILE=path         write all further output to path (empty: standard output)\n"
-           "  anything else        a command for the logged-in host; but a line holding\n"
-           "                       BYE, EX, LOG or QUI (and not SHO), in any case, logs out\n"
-           "\n"
-           "Options (before the script name; -- ends them):\n"
-           "  --check              show how each line will be taken; connects to nothing\n"
-           "  --until-prompt       end a command's output when the host shows its prompt\n"
-           "                       again (and the login reply at a prompt-like line), not\n"
-           "                       after 5 s of silence; the silence still ends the rest\n"
-           "  --timeout SECONDS    no connection attempt, login wait, command or logout\n"
-           "                       drain lasts longer (10 to 604800); the step fails,\n"
-           "                       a command cut short is interrupted (IAC IP, Ctrl-C)\n"
-           "  --strict             exit status 2 when anything failed on the way\n"
-           "  --report FILE        a JSON line per host session, then the totals\n"
-           "  --no-progress        no progress line on a terminal's standard error\n"
-           "  --pager-answer return|space\n"
-           "                       return (the default): each pager prompt's own answer;\n"
-           "                       space: one space for every pager prompt\n"
-           "  --strip-pager        leave answered pager prompts and their erase out of the log\n"
-           "  --atomic-logs        write each log file under a temporary name; it takes its\n"
-           "                       name only when its sessions were complete, otherwise it\n"
-           "                       is kept as NAME.incomplete and NAME stays as it was\n"
-           "  --output-only        a log holds each command's output alone: no echo, no\n"
-           "                       prompt, no pager prompt; the program's messages go to\n"
-           "                       standard error (needs --until-prompt)\n"
-           "  --filter FILE        drop and mask rules (PCRE2) for every line of the log\n"
-           "  --mask-key FILE      the key of the mask tokens, made (0600) when missing\n"
-           "                       (default: ~/.ostrel-mask-key)\n"
-           "  --help               show this text\n"
-           "  --version            show the version\n"
-           "\n"
-           "Exit status: 0 when the script ran to its end, 1 when it could not start,\n"
-           "2 with --strict when a host, login, command, limit, line or log file failed.\n"
-           "See ostrel(1).\n";
+    static const std::string text = [] {
+        std::string all(kHead);
+        for (const OptionSpec& spec : option_table()) all += option_lines(spec);
+        all += kTail;
+        return all;
+    }();
+    return text;
 }
 
 std::string version_text() { return std::string("ostrel ") + OSTREL_VERSION + "\n"; }

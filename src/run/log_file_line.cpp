@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/blanks.h"
 #include "output/output_file.h"
 #include "script/log_file_plan.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
 
 namespace {
@@ -22,7 +24,7 @@ void make_log_directory(const LogFilePlan& plan, LogStream& log) {
     std::string dir = file_system_path(plan.directory);
     if (step == LogDirectoryStep::Unusable ||
         (!is_directory(dir) && mkdir(dir.c_str(), 0777) != 0)) {
-        log_format(log, "Unable to create directory %s\n", {plan.directory});
+        log_format(log, "%s %s\n", {kNoLogDirectory, plan.directory});
     }
 }
 
@@ -44,22 +46,23 @@ int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept
     if (open_output_file(path, 0, 0666, kept, fd) != OutputOpen::Opened) return -1;
     return fd;
 }
-}  // namespace
+}   // namespace
 
-void switch_log(SessionState& state, std::string_view line) {
-    LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
+void handle_log_file_line(RunState& state, std::string_view line) {
+    LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     make_log_directory(plan, state.log);
+    log_release_held(state.log);   // the old log's own bytes stay in it
     log_close(state.log);
-    int fd = open_log_file(plan.file, state.settings.kept_files, state.log.atomic);
+    int fd = open_log_file(plan.file, state.kept_files, state.log.atomic);
     if (fd >= 0) {
         state.log.fd = fd;
         state.log.path = plan.path;
         state.log.file_is_terminal = isatty(fd) == 1;
         record_log_file(state.record, plan.path);
     } else if (!plan.path.empty()) {
-        log_format(state.log, "Unable to open file %s\n", {plan.path});
+        log_format(state.log, "%s %s\n", {kNoLogFile, plan.path});
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }
-    log_framing(state.log, "\r\n" + state.prompt);
+    log_framing(state.log, "\r\n" + state.session.prompt);
 }

@@ -7,4 +7,4 @@
 
 /// Closes the current log, opens the one the line names (or keeps standard
 /// output) and starts it with a line end and the session's prompt.
-void switch_log(SessionState& state, std::string_view line);
+void handle_log_file_line(RunState& state, std::string_view line);

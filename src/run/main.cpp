@@ -1,5 +1,5 @@
-#include <new>
 #include <unistd.h>
+#include <new>
 
 #include "run/driver.h"
 

@@ -3,8 +3,6 @@
 #include "run/options.h"
 
 #include <charconv>
-#include <optional>
-#include <string_view>
 
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
@@ -18,7 +16,165 @@ bool parse_seconds(std::string_view text, int& seconds) {
     seconds = value;
     return true;
 }
-}  // namespace
+
+bool set_timeout(RunOptions& options, std::string_view value, std::string& problem) {
+    if (parse_seconds(value, options.timeout_s)) return true;
+    problem = "--timeout takes a whole number of seconds from " +
+              std::to_string(kMinTimeoutSeconds) + " to " + std::to_string(kMaxTimeoutSeconds) +
+              ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_report(RunOptions& options, std::string_view value, std::string& problem) {
+    options.report_path = value;
+    if (!value.empty()) return true;
+    problem = "--report needs a file name";
+    return false;
+}
+
+bool set_pager_answer(RunOptions& options, std::string_view value, std::string& problem) {
+    if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
+        options.pager_answer = *mode;
+        return true;
+    }
+    problem = "--pager-answer takes \"return\" or \"space\": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_credentials(RunOptions& options, std::string_view value, std::string& problem) {
+    options.credentials_path = value;
+    if (!value.empty()) return true;
+    problem = "--credentials needs a file name";
+    return false;
+}
+
+bool set_credential_helper(RunOptions& options, std::string_view value, std::string& problem) {
+    options.credential_helper = value;
+    if (value.find_first_not_of(" \t") != std::string_view::npos) return true;
+    problem = "--credential-helper needs a command";
+    return false;
+}
+
+bool set_file(std::string& path, std::string_view name, std::string_view value,
+              std::string& problem) {
+    path = value;
+    if (!value.empty()) return true;
+    problem = std::string(name) + " needs a file name";
+    return false;
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--check", "", "show how each line will be taken; connects to nothing",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.check_only = true;
+         return true;
+     }},
+    {"--until-prompt", "",
+     "end a command's output when the host shows its prompt\n"
+     "again (and the login reply at a prompt-like line), not\n"
+     "after 5 s of silence; the silence still ends the rest",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.until_prompt = true;
+         return true;
+     }},
+    {"--timeout", "SECONDS",
+     "no connection attempt, login wait, command or logout\n"
+     "drain lasts longer (10 to 604800); the step fails,\n"
+     "a command cut short is interrupted (IAC IP, Ctrl-C)",
+     set_timeout},
+    {"--strict", "", "exit status 2 when anything failed on the way",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.strict = true;
+         return true;
+     }},
+    {"--report", "FILE", "a JSON line per host session, then the totals", set_report},
+    {"--no-progress", "", "no progress line on a terminal's standard error",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.progress = false;
+         return true;
+     }},
+    {"--pager-answer", "return|space",
+     "return (the default): each pager prompt's own answer;\n"
+     "space: one space for every pager prompt",
+     set_pager_answer},
+    {"--strip-pager", "", "leave answered pager prompts and their erase out of the log",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.strip_pager = true;
+         return true;
+     }},
+    {"--credentials", "FILE",
+     "user names and passwords in netrc form (machine NAME,\n"
+     "a glob, login USER password SECRET account ENABLE);\n"
+     "refused when anyone but its owner may read or write it",
+     set_credentials},
+    {"--credential-helper", "CMD", "ask CMD (no shell) by the git credential protocol",
+     set_credential_helper},
+    {"--enable", "",
+     "after a login at a \">\" prompt: enable, the enable secret\n"
+     "(account, or the helper with path=enable), a \"#\" prompt",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.enable = true;
+         return true;
+     }},
+    {"--atomic-logs", "",
+     "write each log file under a temporary name; it takes its\n"
+     "name only when its sessions were complete, otherwise it\n"
+     "is kept as NAME.incomplete and NAME stays as it was",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.atomic_logs = true;
+         return true;
+     }},
+    {"--output-only", "",
+     "a log holds each command's output alone: no echo, no\n"
+     "prompt, no pager prompt; the program's messages go to\n"
+     "standard error (needs --until-prompt)",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.output_only = true;
+         return true;
+     }},
+    {"--filter", "FILE", "drop and mask rules (PCRE2) for every line of the log",
+     [](RunOptions& o, std::string_view value, std::string& problem) {
+         return set_file(o.filter_path, "--filter", value, problem);
+     }},
+    {"--mask-key", "FILE",
+     "the key of the mask tokens, made (0600) when missing\n"
+     "(default: ~/.ostrel-mask-key)",
+     [](RunOptions& o, std::string_view value, std::string& problem) {
+         return set_file(o.mask_key_path, "--mask-key", value, problem);
+     }},
+    {"--help", "", "show this text", nullptr},
+    {"--version", "", "show the version", nullptr},
+};
+
+/// An argument that starts with "-", its value apart when it is written
+/// "--name=value".
+struct OptionArgument {
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
+};
+
+OptionArgument split_option(std::string_view arg) {
+    std::size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == arg.npos) return {arg, {}, false};
+    return {arg.substr(0, equals), arg.substr(equals + 1), true};
+}
+
+const OptionSpec* option_named(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+}   // namespace
+
+std::span<const OptionSpec> option_table() { return kOptions; }
+
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name) {
+    if (name == "return") return PagerAnswerMode::Return;
+    if (name == "space") return PagerAnswerMode::Space;
+    return std::nullopt;
+}
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     ParsedCommandLine parsed;
@@ -30,7 +186,6 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         parsed.action = CommandLine::Version;
         return parsed;
     }
-    RunOptions& options = parsed.options;
     // The first refusal is kept; the rest is read on only to tell whether a
     // script was named.
     std::string problem;
@@ -45,16 +200,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') break;
-        std::string_view name = arg;
-        std::string_view value;
-        bool has_value = false;
-        if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            has_value = true;
-        }
-        bool takes_value = name == "--timeout" || name == "--report" || name == "--pager-answer" ||
-                           name == "--filter" || name == "--mask-key";
+        auto [name, value, has_value] = split_option(arg);
+        const OptionSpec* spec = option_named(name);
+        bool takes_value = spec && !spec->value.empty();
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -65,50 +213,18 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             refuse(std::string(name) + " takes no value");
             continue;
         }
-        if (name == "--check") {
-            options.check_only = true;
-        } else if (name == "--until-prompt") {
-            options.until_prompt = true;
-        } else if (name == "--strict") {
-            options.strict = true;
-        } else if (name == "--no-progress") {
-            options.progress = false;
-        } else if (name == "--strip-pager") {
-            options.strip_pager = true;
-        } else if (name == "--atomic-logs") {
-            options.atomic_logs = true;
-        } else if (name == "--output-only") {
-            options.output_only = true;
-        } else if (name == "--filter") {
-            if (value.empty()) refuse("--filter needs a file name");
-            options.filter_path = value;
-        } else if (name == "--mask-key") {
-            if (value.empty()) refuse("--mask-key needs a file name");
-            options.mask_key_path = value;
-        } else if (name == "--timeout") {
-            if (!parse_seconds(value, options.timeout_s)) {
-                refuse("--timeout takes a whole number of seconds from " +
-                       std::to_string(kMinTimeoutSeconds) + " to " +
-                       std::to_string(kMaxTimeoutSeconds) + ": \"" + std::string(value) + "\"");
-            }
-        } else if (name == "--report") {
-            if (value.empty()) refuse("--report needs a file name");
-            options.report_path = value;
-        } else if (name == "--pager-answer") {
-            if (std::optional<PagerAnswerMode> mode = pager_answer_mode_named(value)) {
-                options.pager_answer = *mode;
-            } else {
-                refuse("--pager-answer takes \"return\" or \"space\": \"" + std::string(value) +
-                       "\"");
-            }
-        } else if (name == "--help" || name == "--version") {
-            if (problem.empty()) return parsed;   // only alone
-        } else {
+        if (!spec) {
             refuse("unknown option \"" + std::string(arg) + "\"");
+        } else if (!spec->apply) {
+            if (problem.empty()) return parsed;   // --help or --version: only alone
+        } else if (std::string why; !spec->apply(parsed.options, value, why)) {
+            refuse(std::move(why));
         }
     }
     // The output alone can only be told from the prompt that ends it.
-    if (options.output_only && !options.until_prompt) refuse("--output-only needs --until-prompt");
+    if (parsed.options.output_only && !parsed.options.until_prompt) {
+        refuse("--output-only needs --until-prompt");
+    }
     if (!problem.empty()) {
         parsed.action = CommandLine::Refused;
         parsed.problem = std::move(problem);
@@ -116,7 +232,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return parsed;
     }
     if (args.size() - i != 1) return parsed;   // no script, or more than one
-    options.script = args[i];
+    parsed.options.script = args[i];
     parsed.action = CommandLine::Run;
     return parsed;
 }

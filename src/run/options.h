@@ -1,29 +1,50 @@
 #pragma once
-// The command line: ostrel [OPTION]... SCRIPT.
+// The command line: ostrel [OPTION]... SCRIPT. One table of the options,
+// read by the parser and by --help.
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/pager.h"
 
 struct RunOptions {
-    bool check_only = false;     ///< --check
-    bool until_prompt = false;   ///< --until-prompt
-    int timeout_s = 0;           ///< --timeout SECONDS; 0: no limit
-    bool strict = false;         ///< --strict
-    std::string report_path;     ///< --report FILE; empty: none
-    bool progress = true;        ///< off with --no-progress
+    bool check_only = false;                                  ///< --check
+    bool until_prompt = false;                                ///< --until-prompt
+    int timeout_s = 0;                                        ///< --timeout SECONDS; 0: no limit
+    bool strict = false;                                      ///< --strict
+    std::string report_path;                                  ///< --report FILE; empty: none
+    bool progress = true;                                     ///< off with --no-progress
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;   ///< --pager-answer
-    bool strip_pager = false;    ///< --strip-pager
-    bool atomic_logs = false;    ///< --atomic-logs
-    bool output_only = false;    ///< --output-only (needs until_prompt)
-    std::string filter_path;     ///< --filter FILE; empty: none
-    std::string mask_key_path;   ///< --mask-key FILE; empty: the default
-    std::string script;          ///< as given, before ".scr" is added
+    bool strip_pager = false;                                 ///< --strip-pager
+    std::string credentials_path;                             ///< --credentials FILE; empty: none
+    std::string credential_helper;   ///< --credential-helper CMD; empty: none
+    bool enable = false;             ///< --enable
+    bool atomic_logs = false;        ///< --atomic-logs
+    bool output_only = false;        ///< --output-only (needs until_prompt)
+    std::string filter_path;         ///< --filter FILE; empty: none
+    std::string mask_key_path;       ///< --mask-key FILE; empty: the default
+    std::string script;              ///< as given, before ".scr" is added
 };
 
+/// One option as the parser takes it and --help shows it.
+struct OptionSpec {
+    std::string_view name;    ///< "--timeout"
+    std::string_view value;   ///< its value as --help names it ("SECONDS"); empty: none
+    std::string_view help;    ///< its lines in --help, "\n" between them
+    /// Sets the option from its value; false with the reason in `problem`
+    /// when the value is wrong. Null for --help and --version, which only
+    /// stand alone.
+    bool (*apply)(RunOptions& options, std::string_view value, std::string& problem);
+};
+
+/// Every option, in the order --help lists them.
+std::span<const OptionSpec> option_table();
+
 enum class CommandLine {
-    Run,       ///< run (or check) `options.script`
+    Run,   ///< run (or check) `options.script`
     Help,
     Version,
     Usage,     ///< wrong arguments: the usage message, status 1
@@ -33,8 +54,8 @@ enum class CommandLine {
 struct ParsedCommandLine {
     CommandLine action = CommandLine::Usage;
     RunOptions options;
-    std::string problem;        ///< Refused: the first option that is wrong, and why
-    bool script_named = false;  ///< Refused: something stood where the script's name goes
+    std::string problem;         ///< Refused: the first option that is wrong, and why
+    bool script_named = false;   ///< Refused: something stood where the script's name goes
 };
 
 /// The shortest limit --timeout takes: a login reply and a command's output
@@ -44,3 +65,6 @@ inline constexpr int kMinTimeoutSeconds = 10;
 /// Options come before the script name and "--" ends them. --help and
 /// --version stand alone.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+/// "return" or "space", as --pager-answer names them; nothing for other text.
+std::optional<PagerAnswerMode> pager_answer_mode_named(std::string_view name);

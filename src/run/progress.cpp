@@ -2,11 +2,13 @@
 
 #include "run/progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <unistd.h>
+
+#include "output/descriptor.h"
 
 namespace {
 constexpr std::string_view kShortened = "...";
@@ -27,7 +29,7 @@ std::string step_text(const ProgressState& state) {
 std::string harmless(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c < 0x20 || c > 0x7e) c = '?';  // char is signed: bytes above 0x7f are negative
+        if (c < 0x20 || c > 0x7e) c = '?';   // char is signed: bytes above 0x7f are negative
     }
     return out;
 }
@@ -38,7 +40,8 @@ std::string shorten_middle(const std::string& text, std::size_t room) {
     if (room <= kShortened.size()) return text.substr(0, room);
     std::size_t kept = room - kShortened.size();
     std::size_t head = (kept + 1) / 2;
-    return text.substr(0, head) + std::string(kShortened) + text.substr(text.size() - (kept - head));
+    return text.substr(0, head) + std::string(kShortened) +
+           text.substr(text.size() - (kept - head));
 }
 
 std::size_t terminal_width(int fd) {
@@ -50,24 +53,14 @@ std::size_t terminal_width(int fd) {
     return result == 0 && size.ws_col > 0 ? size.ws_col : kDefaultTerminalWidth;
 }
 
-/// False when the terminal refuses the bytes; the line is then given up.
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
+/// A terminal that refuses the bytes gives the line up.
 void draw(ProgressWriter& writer, std::string_view bytes) {
-    if (!write_all(writer.fd, bytes)) {
+    if (write_all(writer.fd, bytes).error != 0) {
         writer.active = false;
         writer.shown = false;
     }
 }
-}  // namespace
+}   // namespace
 
 std::string format_elapsed(std::chrono::milliseconds elapsed) {
     long long seconds = elapsed.count() < 0 ? 0 : elapsed.count() / 1000;

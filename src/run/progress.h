@@ -13,13 +13,13 @@ enum class ProgressStep { Starting, Connecting, LoggingIn, Command, LoggingOut, 
 
 /// Where the run is, as the progress line shows it.
 struct ProgressState {
-    int script_line = 0;          ///< current line, counted from 1
-    int script_lines = 0;         ///< lines in the script
-    std::string host;             ///< as the HOST line wrote it; empty before the first
+    int script_line = 0;    ///< current line, counted from 1
+    int script_lines = 0;   ///< lines in the script
+    std::string host;       ///< as the HOST line wrote it; empty before the first
     ProgressStep step = ProgressStep::Starting;
-    int command_number = 0;       ///< Command: the how-manieth of this session, from 1
+    int command_number = 0;   ///< Command: the how-manieth of this session, from 1
     std::chrono::milliseconds elapsed{0};
-    int failures = 0;             ///< so far, all sessions together
+    int failures = 0;   ///< so far, all sessions together
 };
 
 /// Width used when the terminal does not tell its own.
@@ -37,9 +37,9 @@ std::string format_elapsed(std::chrono::milliseconds elapsed);
 /// The writer of the line, bound to one file descriptor (standard error).
 struct ProgressWriter {
     int fd = 2;
-    bool active = false;             ///< fd is a terminal and the line is wanted
-    bool output_is_terminal = false; ///< standard output shares the screen
-    bool shown = false;              ///< a line stands on the screen now
+    bool active = false;               ///< fd is a terminal and the line is wanted
+    bool output_is_terminal = false;   ///< standard output shares the screen
+    bool shown = false;                ///< a line stands on the screen now
     std::string last_line;
     std::chrono::steady_clock::time_point last_draw{};
     std::chrono::milliseconds min_interval{100};

@@ -2,58 +2,83 @@
 
 #include "run/run_report.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
+#include "output/blanks.h"
+#include "output/descriptor.h"
 #include "run/completeness.h"
 
 namespace {
 // ordered: fields stay in the order written, "type", "host" and "result" first.
 using json = nlohmann::ordered_json;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
-
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
 
 /// Blanks and line ends off both ends, and any control byte off the end (a
 /// CR, a bell after a prompt); a leading escape sequence is left whole.
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+std::string_view trim_host_text(std::string_view text) {
+    while (!text.empty() && is_blank_or_line_end(text.front())) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || is_control(text.back()))) text.remove_suffix(1);
     return text;
 }
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::string_view connect_text(ConnectOutcome outcome) {
-    switch (outcome) {
-        case ConnectOutcome::Connected: return "ok";
-        case ConnectOutcome::Failed: return "failed";
-        case ConnectOutcome::TimedOut: return "timed out";
+bool connected(const SessionReport& session) { return session.connect == ConnectResult::Connected; }
+
+/// An attempt still under way has failed nothing yet.
+bool connect_failed(const SessionReport& session) {
+    return session.connect.has_value() && !connected(session);
+}
+
+/// A session whose attempt never ended is written as a failed one.
+std::string_view connect_text(const SessionReport& session) {
+    switch (session.connect.value_or(ConnectResult::Failed)) {
+        case ConnectResult::Connected: return "ok";
+        case ConnectResult::Failed: return "failed";
+        case ConnectResult::TimedOut: return "timed out";
     }
     return "failed";
 }
 
-std::string_view login_text(LoginOutcome outcome) {
-    switch (outcome) {
-        case LoginOutcome::Ok: return "ok";
-        case LoginOutcome::Refused: return "refused";
-        case LoginOutcome::Closed: return "closed";
-        case LoginOutcome::Failed: return "failed";
-        case LoginOutcome::TimedOut: return "timed out";
-        case LoginOutcome::NotTried: return "not tried";
+std::string_view login_text(const SessionReport& session) {
+    if (!session.login) return "not tried";
+    switch (*session.login) {
+        case LoginResult::LoggedIn: return "ok";
+        case LoginResult::Refused: return "refused";
+        case LoginResult::Closed: return "closed";
+        case LoginResult::Failed: return "failed";
+        case LoginResult::TimedOut: return "timed out";
     }
-    return "not tried";
+    return "failed";
 }
 
-bool login_failed(LoginOutcome outcome) {
-    return outcome == LoginOutcome::Refused || outcome == LoginOutcome::Closed ||
-           outcome == LoginOutcome::Failed || outcome == LoginOutcome::TimedOut;
+bool login_failed(const SessionReport& session) {
+    return session.login.has_value() && *session.login != LoginResult::LoggedIn;
+}
+
+std::string_view enable_text(const SessionReport& session) {
+    if (!session.enable) return "not tried";
+    switch (*session.enable) {
+        case EnableResult::Privileged: return "ok";
+        case EnableResult::AlreadyPrivileged: return "already privileged";
+        case EnableResult::Refused: return "refused";
+        case EnableResult::TimedOut: return "timed out";
+        case EnableResult::NoSecret:
+        case EnableResult::Failed: break;
+    }
+    return "failed";
+}
+
+bool enable_failed(const SessionReport& session) {
+    return session.enable.has_value() && *session.enable != EnableResult::Privileged &&
+           *session.enable != EnableResult::AlreadyPrivileged;
 }
 
 bool is_output_failure(const OtherFailure& failure) {
@@ -65,10 +90,9 @@ bool is_output_failure(const OtherFailure& failure) {
 /// One word for the session, first failure first, so that a table of
 /// failed hosts needs no JSON parser.
 std::string result_text(const SessionReport& session) {
-    if (session.connect != ConnectOutcome::Connected) {
-        return "connect " + std::string(connect_text(session.connect));
-    }
-    if (login_failed(session.login)) return "login " + std::string(login_text(session.login));
+    if (!connected(session)) return "connect " + std::string(connect_text(session));
+    if (login_failed(session)) return "login " + std::string(login_text(session));
+    if (enable_failed(session)) return "enable " + std::string(enable_text(session));
     if (!session.failed_commands.empty()) return "commands failed";
     if (session.failures.empty()) return "ok";
     for (const OtherFailure& failure : session.failures) {
@@ -86,7 +110,9 @@ json failure_list(const std::vector<OtherFailure>& failures) {
 }
 
 /// Host texts are cut here as well, so that no caller can make a line grow.
-json host_text(std::string_view text) { return std::string(cut_characters(text, kMaxReportedHostText)); }
+json host_text(std::string_view text) {
+    return std::string(cut_characters(text, kMaxReportedHostText));
+}
 
 std::string dump_line(const json& object) {
     // replace: any byte sequence that is not UTF-8 becomes U+FFFD instead of
@@ -95,7 +121,7 @@ std::string dump_line(const json& object) {
 }
 
 std::string errno_text(int error) { return std::strerror(error); }
-}  // namespace
+}   // namespace
 
 std::string failure_reason(const OtherFailure& failure) {
     switch (failure.kind) {
@@ -108,27 +134,34 @@ std::string failure_reason(const OtherFailure& failure) {
     return "";
 }
 
-void add_session(RunTotals& totals, const SessionReport& session) {
-    ++totals.sessions;
-    if (incomplete_reason(session).empty()) ++totals.complete_sessions;
+void count_failures(RunTotals& totals, const SessionReport& session) {
     totals.other_failures += static_cast<int>(session.failures.size());
-    totals.bytes_received += session.bytes_received;
-    if (session.connect != ConnectOutcome::Connected) ++totals.connect_failures;
-    if (session.connect == ConnectOutcome::TimedOut) ++totals.timeouts;
-    if (login_failed(session.login)) ++totals.login_failures;
-    if (session.login == LoginOutcome::TimedOut) ++totals.timeouts;
+    if (connect_failed(session)) ++totals.connect_failures;
+    if (session.connect == ConnectResult::TimedOut) ++totals.timeouts;
+    if (login_failed(session)) ++totals.login_failures;
+    if (session.login == LoginResult::TimedOut) ++totals.timeouts;
+    if (enable_failed(session)) ++totals.enable_failures;
+    if (session.enable == EnableResult::TimedOut) ++totals.timeouts;
     for (const CommandFailure& failure : session.failed_commands) {
         ++totals.command_failures;
         if (failure.timed_out) ++totals.timeouts;
     }
 }
 
-int strict_exit_status(const RunTotals& totals) {
-    bool failed = totals.connect_failures > 0 || totals.login_failures > 0 ||
-                  totals.command_failures > 0 || totals.timeouts > 0 || totals.other_failures > 0 ||
-                  totals.report_failures > 0;
-    return failed ? 2 : 0;
+void add_session(RunTotals& totals, const SessionReport& session) {
+    ++totals.sessions;
+    if (incomplete_reason(session).empty()) ++totals.complete_sessions;
+    totals.bytes_received += session.bytes_received;
+    count_failures(totals, session);
 }
+
+int failure_total(const RunTotals& totals) {
+    // A time-out is a connection, login or command failure as well.
+    return totals.connect_failures + totals.login_failures + totals.enable_failures +
+           totals.command_failures + totals.other_failures + totals.report_failures;
+}
+
+int strict_exit_status(const RunTotals& totals) { return failure_total(totals) > 0 ? 2 : 0; }
 
 std::string_view cut_characters(std::string_view text, std::size_t max_characters) {
     std::size_t characters = 0;
@@ -141,16 +174,17 @@ std::string_view cut_characters(std::string_view text, std::size_t max_character
 }
 
 std::string last_host_line(std::string_view received, std::size_t max_characters) {
-    std::string_view rest = trim(received);
+    std::string_view rest = trim_host_text(received);
     std::size_t line_end = rest.find_last_of("\r\n");
     std::string_view line = line_end == std::string_view::npos ? rest : rest.substr(line_end + 1);
-    return std::string(cut_characters(trim(line), max_characters));
+    return std::string(cut_characters(trim_host_text(line), max_characters));
 }
 
 std::string rfc3339_utc(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     auto since_epoch = duration_cast<milliseconds>(when.time_since_epoch());
-    std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(since_epoch).count());
+    std::time_t seconds =
+        static_cast<std::time_t>(floor<std::chrono::seconds>(since_epoch).count());
     auto millis = since_epoch.count() - static_cast<long long>(seconds) * 1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -167,10 +201,9 @@ std::string session_report_line(const SessionReport& session) {
                           {"reason", failure.reason},
                           {"timed_out", failure.timed_out}});
     }
-    bool connected = session.connect == ConnectOutcome::Connected;
-    bool refused_or_failed = session.login == LoginOutcome::Refused ||
-                             session.login == LoginOutcome::Closed ||
-                             session.login == LoginOutcome::Failed;
+    bool refused_or_failed = session.login == LoginResult::Refused ||
+                             session.login == LoginResult::Closed ||
+                             session.login == LoginResult::Failed;
     json line = json::object();
     line["type"] = "session";
     line["host"] = session.host;
@@ -179,13 +212,21 @@ std::string session_report_line(const SessionReport& session) {
     line["address"] = address_found ? json(session.address) : json(nullptr);
     line["port"] = address_found ? json(session.port) : json(nullptr);
     line["host_line"] = session.host_line;
-    line["connected"] = connected;
-    line["connect"] = connect_text(session.connect);
-    line["connect_error"] = connected ? json(nullptr) : json(session.connect_error);
-    line["login"] = login_text(session.login);
+    line["connected"] = connected(session);
+    line["connect"] = connect_text(session);
+    line["connect_error"] = connected(session) ? json(nullptr) : json(session.connect_error);
+    line["login"] = login_text(session);
     line["login_last_line"] =
         refused_or_failed ? host_text(session.login_last_line) : json(nullptr);
-    line["prompt"] = host_text(trim(session.prompt));
+    line["prompt"] = host_text(trim_host_text(session.prompt));
+    if (session.secret_fields) {
+        line["credential_error"] =
+            session.credential_error.empty() ? json(nullptr) : json(session.credential_error);
+        line["enable"] = enable_text(session);
+        line["enable_last_line"] = enable_failed(session)
+                                       ? host_text(trim_host_text(session.enable_last_line))
+                                       : json(nullptr);
+    }
     line["commands_run"] = session.commands_run;
     line["failed_commands"] = std::move(failed);
     line["failures"] = failure_list(session.failures);
@@ -207,6 +248,7 @@ std::string totals_report_line(const RunTotals& totals) {
     line["incomplete_sessions"] = totals.sessions - totals.complete_sessions;
     line["connect_failures"] = totals.connect_failures;
     line["login_failures"] = totals.login_failures;
+    if (totals.secret_fields) line["enable_failures"] = totals.enable_failures;
     line["command_failures"] = totals.command_failures;
     line["timeouts"] = totals.timeouts;
     line["bytes_received"] = totals.bytes_received;
@@ -234,24 +276,20 @@ bool open_report(ReportFile& report, const std::string& path, const FileIdentity
 }
 
 bool write_report_line(ReportFile& report, std::string_view line, std::string& error) {
-    // One write takes the whole line on a regular file; the loop only
+    // One write takes the whole line on a regular file; the rest only
     // matters for a short write on a full disk.
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(report.fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = "Unable to write report file " + report.path + ": " +
-                    errno_text(n < 0 ? errno : ENOSPC);
-            // A reader takes a cut line for a broken file; without it the
-            // file is a run that did not reach its end. A device has no
-            // length to cut, so a failure here changes nothing.
-            if (done > 0) {
-                (void)ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size));
-            }
-            return false;
+    Written written = write_all(report.fd, line);
+    if (written.error != 0) {
+        error = "Unable to write report file " + report.path + ": " + errno_text(written.error);
+        // A reader takes a cut line for a broken file; without it the file is
+        // a run that did not reach its end. A device has no length to cut, so
+        // a failure here changes nothing. (An if, not a cast to void: the
+        // fortified ftruncate of Debian's hardening flags warns on an unused
+        // result whatever the cast.)
+        if (written.bytes > 0 &&
+            ftruncate(report.fd, static_cast<off_t>(report.whole_lines_size)) != 0) {
         }
-        done += static_cast<std::size_t>(n);
+        return false;
     }
     report.whole_lines_size += line.size();
     return true;

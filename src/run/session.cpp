@@ -2,16 +2,17 @@
 
 #include "run/session.h"
 
-#include "run/completeness.h"
-#include "script/script_lines.h"
-#include "device/command.h"
 #include "device/login.h"
 #include "device/prompt_line.h"
+#include "output/blanks.h"
+#include "output/secret.h"
+#include "run/completeness.h"
+#include "run/login_sources.h"
+#include "run/secret_login.h"
+#include "script/run_messages.h"
+#include "script/script_lines.h"
 
 namespace {
-constexpr std::string_view kNoSlash =
-    "LOGIN line without \"/\" between user name and password ignored\n";
-
 /// "30", or "0.25" for a limit that is no whole number of seconds.
 std::string seconds_text(int ms) {
     std::string text = std::to_string(ms / 1000);
@@ -21,16 +22,15 @@ std::string seconds_text(int ms) {
     return text + "." + fraction;
 }
 
-/// "Time limit of 30 s reached connecting to HOST", on a line of its own.
-void report_time_limit(SessionState& state, std::string_view step) {
-    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
-               {log_mid_line(state.log) ? "\r\n" : "", seconds_text(state.settings.step_limit_ms),
-                step, state.host});
+/// A message of the program's own after the host's output starts on a line
+/// of its own.
+std::string_view line_break_if_mid_line(const LogStream& log) {
+    return log_mid_line(log) ? "\r\n" : "";
 }
 
-void end_session_record(SessionState& state) {
+void end_session_record(RunState& state) {
     bool was_open = state.record.session_open;
-    record_session_end(state.record, state.connection.bytes_received);
+    record_session_end(state.record, state.session.connection.bytes_received);
     // With --atomic-logs, the files it wrote may take their names now.
     if (was_open) {
         atomic_logs_session_ended(state.log.atomic,
@@ -38,16 +38,8 @@ void end_session_record(SessionState& state) {
     }
 }
 
-/// The prompt line that ends a command from now on; nothing that does not
-/// look like a prompt.
-void learn_prompt(SessionState& state, std::string visible) {
-    if (!looks_like_a_prompt(visible)) visible.clear();
-    state.prompt_name = prompt_name(visible);
-    state.prompt_exact = std::move(visible);
-}
-
 /// Why a command failed, said before "Unable to process".
-void report_command_failure(SessionState& state, CommandResult result) {
+void report_command_failure(RunState& state, CommandResult result) {
     switch (result) {
         case CommandResult::Done:
         case CommandResult::HostGone:
@@ -55,41 +47,52 @@ void report_command_failure(SessionState& state, CommandResult result) {
         case CommandResult::TimedOut: report_time_limit(state, "waiting for the output of"); break;
         case CommandResult::Closed:
             log_format(state.log, "%sConnection closed by %s\n",
-                       {log_mid_line(state.log) ? "\r\n" : "", state.host});
+                       {line_break_if_mid_line(state.log), state.session.host});
             break;
         case CommandResult::NoPrompt:
             log_format(state.log, "%sThe prompt of %s did not come back within %s s\n",
-                       {log_mid_line(state.log) ? "\r\n" : "", state.host,
-                        seconds_text(kLostPromptMs)});
+                       {line_break_if_mid_line(state.log), state.session.host,
+                        seconds_text(state.settings.command.lost_prompt_ms)});
             break;
     }
 }
 
 void record_sink_failure(void* context, SinkFailure failure, std::string_view path) {
-    SessionState& state = *static_cast<SessionState*>(context);
+    RunState& state = *static_cast<RunState*>(context);
     bool standard_output = failure == SinkFailure::StandardOutputNotWritten;
     // The log says the first of these on standard error, after this call.
     if (standard_output && !state.log.standard_output_failed) clear_progress(state.progress.writer);
-    record_other_failure(state.record,
-                         {state.line_number,
-                          standard_output ? OtherFailureKind::StandardOutputNotWritten
-                                          : OtherFailureKind::LogFileNotWritten,
-                          std::string(path)});
+    record_other_failure(state.record, {state.line_number,
+                                        standard_output ? OtherFailureKind::StandardOutputNotWritten
+                                                        : OtherFailureKind::LogFileNotWritten,
+                                        std::string(path)});
 }
-}  // namespace
+}   // namespace
 
-SessionState::SessionState() {
+void report_time_limit(RunState& state, std::string_view step) {
+    log_format(state.log, "%sTime limit of %s s reached %s %s\n",
+               {line_break_if_mid_line(state.log), seconds_text(state.settings.step_limit_ms), step,
+                state.session.host});
+}
+
+void learn_session_prompt(Session& session, std::string visible) {
+    if (!looks_like_a_prompt(visible)) visible.clear();
+    session.sought.name = prompt_name(visible);
+    session.sought.exact = std::move(visible);
+}
+
+RunState::RunState(RunSettings run_settings) : settings(std::move(run_settings)) {
     log.on_failure = record_sink_failure;
     log.failure_context = this;
 }
 
-void note_progress(SessionState& state, ProgressStep step, int command_number) {
+void note_progress(RunState& state, ProgressStep step, int command_number) {
     RunProgress& progress = state.progress;
     if (!progress.writer.active) return;
     ProgressState& shown = progress.shown;
     auto now = std::chrono::steady_clock::now();
     shown.script_line = state.line_number;
-    shown.host = state.host;
+    shown.host = state.session.host;
     shown.step = step;
     shown.command_number = command_number;
     shown.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - progress.start);
@@ -97,135 +100,132 @@ void note_progress(SessionState& state, ProgressStep step, int command_number) {
     show_progress(progress.writer, shown, now);
 }
 
-void redraw_progress_while_waiting(SessionState& state) {
+void redraw_progress_while_waiting(RunState& state) {
     if (!state.progress.writer.active) return;
-    state.connection.tick.hook = [](void* context) {
-        SessionState& session = *static_cast<SessionState*>(context);
-        note_progress(session, session.progress.shown.step, session.progress.shown.command_number);
+    state.session.connection.tick.hook = [](void* context) {
+        RunState& run = *static_cast<RunState*>(context);
+        note_progress(run, run.progress.shown.step, run.progress.shown.command_number);
     };
-    state.connection.tick.context = &state;
+    state.session.connection.tick.context = &state;
 }
 
-bool connect_session(SessionState& state) {
+bool connect_session(RunState& state) {
+    Session& session = state.session;
     note_progress(state, ProgressStep::Connecting);
-    record_session_start(state.record, state.host, state.host_line, state.log);
+    record_session_start(state.record, session.host, session.host_line, state.log);
     atomic_logs_session_started(state.log.atomic);
-    state.connection.bytes_received = 0;
-    state.commands_run = 0;
-    ConnectResult result = open_connection(state.connection, state.host, kTelnetPort, state.log,
+    session.connection.bytes_received = 0;
+    session.commands_run = 0;
+    ConnectResult result = open_connection(session.connection, session.host, kTelnetPort, state.log,
                                            deadline_after(state.settings.step_limit_ms));
-    record_connection(state.record, state.connection, result);
+    record_connection(state.record, session.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
-        log_format(state.log, "Unable to connect to %s\n", {state.host});
+        log_format(state.log, "Unable to connect to %s\n", {session.host});
         end_session_record(state);
         return false;
     }
-    state.stage = SessionStage::Connected;
+    session.stage = SessionStage::Connected;
     return true;
 }
 
-bool log_in_session(SessionState& state, std::string_view user, std::string_view password) {
+bool log_in_session(RunState& state, std::string_view user, std::string_view password) {
+    Session& session = state.session;
     note_progress(state, ProgressStep::LoggingIn);
-    LoginLimits limits;
-    limits.reply_silence_ms = state.settings.silence_ms;
-    limits.step_ms = state.settings.step_limit_ms;
-    limits.until_prompt = state.settings.until_prompt;
     std::string host_words;
-    LoginResult result =
-        log_in(state.connection, user, password, state.prompt, state.log, limits, &host_words);
-    record_login(state.record, result, host_words, state.prompt);
+    LoginResult result = log_in(session.connection, user, password, session.prompt, state.log,
+                                state.settings.login, &host_words);
+    record_login(state.record, result, masked_for_report(state.sources, host_words),
+                 masked_for_report(state.sources, session.prompt));
     if (result != LoginResult::LoggedIn) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
-        log_format(state.log, "Logon to %s failed\n", {state.host});
+        log_format(state.log, "Logon to %s failed\n", {session.host});
         return false;
     }
-    state.stage = SessionStage::LoggedIn;
+    session.stage = SessionStage::LoggedIn;
     // Known in every mode: a host's close is taken for the end of a
     // command's output only at its prompt.
-    learn_prompt(state, visible_line(last_line(state.prompt)));
+    learn_session_prompt(session, visible_line(last_line(session.prompt)));
     return true;
 }
 
-void end_session(SessionState& state, std::string_view logout_prefix,
+void end_session(RunState& state, Leave leave, std::string_view logout_prefix,
                  std::string_view closing_text) {
-    if (state.stage == SessionStage::LoggedIn) {
+    Session& session = state.session;
+    if (session.stage == SessionStage::LoggedIn && leave == Leave::Interrupt) {
+        interrupt_command(session.connection, state.settings.drain_ms);
+    } else if (session.stage == SessionStage::LoggedIn) {
         note_progress(state, ProgressStep::LoggingOut);
-        log_out(state.connection, logout_prefix, state.settings.drain_ms,
+        log_out(session.connection, logout_prefix, state.settings.drain_ms,
                 deadline_after(state.settings.step_limit_ms));
     }
     log_framing(state.log, closing_text);
-    if (state.stage != SessionStage::Idle) close_connection(state.connection, state.log);
-    state.stage = SessionStage::Idle;
+    if (session.stage != SessionStage::Idle) close_connection(session.connection, state.log);
+    session.stage = SessionStage::Idle;
     end_session_record(state);
 }
 
-void handle_host_line(SessionState& state, std::string_view line) {
-    end_session(state, "");
-    state.host = trimmed(value_of(line));
-    state.host_line = state.line_number;
+void handle_host_line(RunState& state, std::string_view line) {
+    end_session(state, Leave::LogOut);
+    state.session.host = trim_blanks(value_of(line));
+    state.session.host_line = state.line_number;
     (void)connect_session(state);   // a failure is reported; later lines find the session idle
 }
 
-void handle_login_line(SessionState& state, std::string_view line) {
+void handle_login_line(RunState& state, std::string_view line) {
     // The password lives only as long as this login.
     std::string user;
     std::string password;
-    if (!split_login(trimmed(value_of(line)), user, password)) {
+    SessionStage stage = state.session.stage;
+    std::string_view value = trim_blanks(value_of(line));
+    bool from_script = split_login(value, user, password);
+    if (!from_script && !takes_login_from_sources(state.sources)) {
         // A fault of the script wherever it stands, for --strict; an idle
         // session writes nothing, as for every LOGIN line.
-        if (state.stage != SessionStage::Idle) log_write(state.log, kNoSlash);
+        if (stage != SessionStage::Idle) {
+            log_format(state.log, "LOGIN line %s ignored\n", {kLoginWithoutSlash});
+        }
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LoginWithoutSlash, {}});
         return;
     }
-    if (state.stage == SessionStage::Idle) return;
-    if (state.stage == SessionStage::LoggedIn) {
-        end_session(state, "");
+    if (stage == SessionStage::Idle) return;
+    if (stage == SessionStage::LoggedIn) {
+        end_session(state, Leave::LogOut);
         if (!connect_session(state)) return;
     }
-    (void)log_in_session(state, user, password);   // reported; the session stays connected
+    if (state.sources) {
+        log_in_from_sources(state, value, from_script, user, password);
+    } else {
+        (void)log_in_session(state, user, password);   // reported; the session stays connected
+    }
+    wipe_string(password);
 }
 
-void handle_command_line(SessionState& state, std::string_view line) {
-    if (state.stage != SessionStage::LoggedIn) return;
+void handle_command_line(RunState& state, std::string_view line) {
+    Session& session = state.session;
+    if (session.stage != SessionStage::LoggedIn) return;
     std::string command(line);
     command += "\r\n";
-    note_progress(state, ProgressStep::Command, ++state.commands_run);
-    CommandSettings limits;
-    limits.silence_ms = state.settings.silence_ms;
-    limits.limit_ms = state.settings.step_limit_ms;
-    limits.pager_answer = state.settings.pager_answer;
-    limits.strip_pager = state.settings.strip_pager;
-    limits.until_prompt = state.settings.until_prompt;
-    limits.output_only = state.settings.output_only;
-    limits.exact_prompt = state.prompt_exact;
-    limits.prompt_name = state.prompt_name;
+    note_progress(state, ProgressStep::Command, ++session.commands_run);
     CommandEnding ending;
-    CommandResult result =
-        run_remote_command(state.connection, command, state.log, limits, &ending);
-    if (!ending.prompt.empty()) learn_prompt(state, ending.prompt);
+    CommandResult result = run_remote_command(session.connection, command, state.log,
+                                              state.settings.command, session.sought, &ending);
+    if (!ending.prompt.empty()) learn_session_prompt(session, ending.prompt);
     record_command(state.record, state.line_number, result);
     if (result == CommandResult::Done) {
-        note_command_end(state.record, state.line_number, ending.end, state.settings.until_prompt,
-                         state.connection.host_closed);
+        note_command_end(state.record, state.line_number, ending.end,
+                         state.settings.command.until_prompt, session.connection.host_closed);
     }
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.
     if (result == CommandResult::Done || result == CommandResult::HostGone) return;
     report_command_failure(state, result);
     log_format(state.log, "Unable to process %s\n", {command});
-    if (result == CommandResult::TimedOut) {
-        // The host is still busy with the command: later commands would only
-        // be typed into its output, so the session ends here, without logout,
-        // and the command is interrupted first.
-        interrupt_command(state.connection, state.settings.drain_ms);
-        close_connection(state.connection, state.log);
-        state.stage = SessionStage::Idle;
-        end_session_record(state);
-    }
+    // The host is still busy with a command cut short: the session ends here.
+    if (result == CommandResult::TimedOut) end_session(state, Leave::Interrupt);
 }
 
-void handle_end_session_line(SessionState& state, std::string_view line) {
-    end_session(state, line);
+void handle_end_session_line(RunState& state, std::string_view line) {
+    end_session(state, Leave::LogOut, line);
 }

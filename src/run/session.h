@@ -1,35 +1,40 @@
 #pragma once
-// The run's one telnet session: its states and every move between them, and
-// the handlers of the script lines that move it.
+// The run and its one telnet session: the session's states and every move
+// between them, and the handlers of the script lines that move it.
 //
 //   Idle --connect--> Connected --log in--> LoggedIn
-//   any --end (log out when logged in, close when connected)--> Idle
+//   any --end_session (log out or interrupt when logged in, close when
+//         connected)--> Idle
 
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "device/command.h"
 #include "output/log_stream.h"
 #include "output/output_file.h"
 #include "run/progress.h"
 #include "run/session_record.h"
+#include "run/settings.h"
 #include "telnet/connection.h"
-#include "device/pager.h"
+
+struct LoginSources;
 
 enum class SessionStage { Idle, Connected, LoggedIn };
 
-/// How the run's options shape a session; the defaults are the plain run.
-struct SessionSettings {
-    int step_limit_ms = -1;      ///< no single wait lasts longer (--timeout); -1: no limit
-    int silence_ms = kSilenceMs; ///< ends a login reply and a command's output
-    int drain_ms = kDrainMs;     ///< ends the drain after the logout text
-    PagerAnswerMode pager_answer = PagerAnswerMode::Return;
-    bool strip_pager = false;
-    bool until_prompt = false;   ///< output ends at the host's prompt
-    bool output_only = false;    ///< the log takes commands' output alone
-    /// The script and the report: a LOGFILE line that names one is refused.
-    std::vector<FileIdentity> kept_files;
+/// The run's one telnet session: where it stands, its connection, and what
+/// it knows of its host.
+struct Session {
+    SessionStage stage = SessionStage::Idle;
+    Connection connection;   ///< open unless Idle
+    std::string host;        ///< as the last HOST line wrote it
+    int host_line = 0;       ///< that line's number in the script
+    std::string prompt;      ///< last line after the last good login
+    /// With --until-prompt: the prompt line looked for at the end of a
+    /// command; learnt at the login and again from what the host shows.
+    SoughtPrompt sought;
+    int commands_run = 0;   ///< in the current session
 };
 
 /// The progress line and what it shows.
@@ -39,57 +44,67 @@ struct RunProgress {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
-/// The run's one session (stage, connection, host, prompt, log) with what the
-/// run's options, its record of failures and the progress line need of it.
-/// The log tells the record of each write that failed, so the state stays
-/// where it was made.
-struct SessionState {
-    SessionState();
-    SessionState(const SessionState&) = delete;
-    SessionState& operator=(const SessionState&) = delete;
+/// The whole run: its session, the log, the script line being run, the
+/// settings, the record of what happened and the progress line. The log
+/// tells the record of each write that failed, and the progress line hooks
+/// into the log and into the connection's waits, all through pointers to
+/// this state: it stays where it was made and is never copied.
+struct RunState {
+    explicit RunState(RunSettings settings = {});
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
 
-    SessionStage stage = SessionStage::Idle;
-    Connection connection;   ///< open unless Idle
-    std::string host;        ///< as the last HOST line wrote it
-    int host_line = 0;       ///< that line's number in the script
-    std::string prompt;      ///< last line after the last good login
-    /// With until_prompt: the prompt line looked for at the end of a command
-    /// (visible, as visible_line gives it) and its name part; empty: unknown.
-    /// Learnt at the login and again from what the host shows.
-    std::string prompt_exact;
-    std::string prompt_name;
-    int commands_run = 0;    ///< in the current session
+    Session session;
     LogStream log;
-    int line_number = 0;     ///< of the script line being run
-    SessionSettings settings;
-    RunRecord record;        ///< every session and failure, for --report and --strict
+    int line_number = 0;          ///< of the script line being run
+    const RunSettings settings;   ///< built once from the command line
+    /// The script and the report: a LOGFILE line that names one is refused.
+    std::vector<FileIdentity> kept_files;
+    RunRecord record;   ///< every session and failure, for --report and --strict
     RunProgress progress;
+    /// --credentials, --credential-helper, --enable; none: the plain run.
+    LoginSources* sources = nullptr;
 };
 
 /// Moves the progress line to `step` (and the current line and host).
-void note_progress(SessionState& state, ProgressStep step, int command_number = 0);
+void note_progress(RunState& state, ProgressStep step, int command_number = 0);
 
 /// While the progress line is shown, the connection redraws it at least once a
 /// second during every wait for the host, so its clock and host stay current.
-/// `state` must stay where it is from then on.
-void redraw_progress_while_waiting(SessionState& state);
+void redraw_progress_while_waiting(RunState& state);
 
-/// Idle -> Connected to `state.host`; on failure writes "Unable to connect
-/// to %s" and stays Idle.
-[[nodiscard]] bool connect_session(SessionState& state);
+/// The prompt line that ends a command from now on (`visible`, as
+/// visible_line gives it); nothing when it does not look like a prompt.
+void learn_session_prompt(Session& session, std::string visible);
+
+/// "Time limit of 30 s reached STEP HOST", on a line of its own.
+void report_time_limit(RunState& state, std::string_view step);
+
+/// Idle -> Connected to the session's host; on failure writes "Unable to
+/// connect to %s" and stays Idle.
+[[nodiscard]] bool connect_session(RunState& state);
 
 /// Connected -> LoggedIn; on failure writes "Logon to %s failed" and stays
 /// Connected.
-[[nodiscard]] bool log_in_session(SessionState& state, std::string_view user,
+[[nodiscard]] bool log_in_session(RunState& state, std::string_view user,
                                   std::string_view password);
 
-/// Ends the session from any stage: when logged in, logs out with
-/// `logout_prefix`; writes `closing_text` to the log; when connected,
-/// closes the connection. Idle afterwards.
-void end_session(SessionState& state, std::string_view logout_prefix,
+/// How end_session leaves a session that is logged in.
+enum class Leave {
+    LogOut,   ///< the logout commands, then the drain
+    /// A command cut short by the time limit still runs: later commands would
+    /// only be typed into its output, so it is interrupted and not logged out of.
+    Interrupt,
+};
+
+/// The one way back to Idle, from any stage: when logged in, logs out with
+/// `logout_prefix` in front of the logout commands (or interrupts); writes
+/// `closing_text` to the log; when connected, closes the connection; files
+/// the session's record.
+void end_session(RunState& state, Leave leave, std::string_view logout_prefix = {},
                  std::string_view closing_text = {});
 
-void handle_host_line(SessionState& state, std::string_view line);
-void handle_login_line(SessionState& state, std::string_view line);
-void handle_command_line(SessionState& state, std::string_view line);
-void handle_end_session_line(SessionState& state, std::string_view line);
+void handle_host_line(RunState& state, std::string_view line);
+void handle_login_line(RunState& state, std::string_view line);
+void handle_command_line(RunState& state, std::string_view line);
+void handle_end_session_line(RunState& state, std::string_view line);

@@ -19,17 +19,6 @@ std::string command_failure_reason(CommandResult result) {
     return "send or receive failed";
 }
 
-LoginOutcome login_outcome(LoginResult result) {
-    switch (result) {
-        case LoginResult::LoggedIn: return LoginOutcome::Ok;
-        case LoginResult::Refused: return LoginOutcome::Refused;
-        case LoginResult::Closed: return LoginOutcome::Closed;
-        case LoginResult::Failed: return LoginOutcome::Failed;
-        case LoginResult::TimedOut: return LoginOutcome::TimedOut;
-    }
-    return LoginOutcome::Failed;
-}
-
 /// Says `error` on standard output and gives the report up.
 void give_up(RunRecord& record, const std::string& error) {
     log_format(record.messages, "%s\n", {error});
@@ -37,7 +26,7 @@ void give_up(RunRecord& record, const std::string& error) {
     std::string ignored;
     (void)close_report(record.file, ignored);   // the first failure is the one worth telling
 }
-}  // namespace
+}   // namespace
 
 void record_session_start(RunRecord& record, std::string_view host, int host_line,
                           const LogStream& log) {
@@ -45,6 +34,7 @@ void record_session_start(RunRecord& record, std::string_view host, int host_lin
     record.session = SessionReport{};
     record.session.host = host;
     record.session.host_line = host_line;
+    record.session.secret_fields = record.totals.secret_fields;
     record.session.started = std::chrono::system_clock::now();
     if (log_is_file(log)) record.session.logs.push_back(log.path);
     record.session_start = std::chrono::steady_clock::now();
@@ -56,9 +46,7 @@ void record_connection(RunRecord& record, const Connection& connection, ConnectR
     SessionReport& session = record.session;
     session.address = connection.address;
     session.port = connection.port;
-    session.connect = result == ConnectResult::Connected ? ConnectOutcome::Connected
-                      : result == ConnectResult::TimedOut ? ConnectOutcome::TimedOut
-                                                          : ConnectOutcome::Failed;
+    session.connect = result;
     session.connect_error = connection.failure;
 }
 
@@ -66,7 +54,7 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
                   std::string_view prompt) {
     if (!active(record)) return;
     SessionReport& session = record.session;
-    session.login = login_outcome(result);
+    session.login = result;
     session.login_last_line.clear();
     if (result == LoginResult::Refused || result == LoginResult::Closed ||
         result == LoginResult::Failed) {
@@ -75,12 +63,25 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
     if (result == LoginResult::LoggedIn) session.prompt = prompt;
 }
 
+void record_enable(RunRecord& record, EnableResult result, std::string_view host_words,
+                   std::string_view prompt) {
+    if (!active(record)) return;
+    record.session.enable = result;
+    record.session.enable_last_line = host_words;
+    if (result == EnableResult::Privileged) record.session.prompt = prompt;
+}
+
+void record_credential_error(RunRecord& record, std::string_view problem) {
+    if (active(record)) record.session.credential_error = problem;
+}
+
 void record_command(RunRecord& record, int script_line, CommandResult result) {
     if (!active(record)) return;
     ++record.session.commands_run;
     if (result == CommandResult::Done) return;
     bool timed_out = result == CommandResult::TimedOut;
-    record.session.failed_commands.push_back({script_line, command_failure_reason(result), timed_out});
+    record.session.failed_commands.push_back(
+        {script_line, command_failure_reason(result), timed_out});
 }
 
 void record_log_file(RunRecord& record, std::string_view path) {
@@ -115,15 +116,11 @@ void record_session_end(RunRecord& record, std::uint64_t bytes_received) {
 }
 
 int failures_so_far(const RunRecord& record) {
-    const RunTotals& totals = record.totals;
-    int failures = totals.connect_failures + totals.login_failures + totals.command_failures +
-                   totals.other_failures + totals.report_failures;
-    if (!record.session_open) return failures;
-    const SessionReport& session = record.session;
-    bool login_failed = session.login != LoginOutcome::Ok && session.login != LoginOutcome::NotTried;
-    return failures + (session.connect != ConnectOutcome::Connected ? 1 : 0) +
-           (login_failed ? 1 : 0) + static_cast<int>(session.failed_commands.size()) +
-           static_cast<int>(session.failures.size());
+    if (!record.session_open) return failure_total(record.totals);
+    // The open session counted as its end will count it.
+    RunTotals counted = record.totals;
+    count_failures(counted, record.session);
+    return failure_total(counted);
 }
 
 int record_run_end(RunRecord& record, std::chrono::milliseconds duration) {

@@ -8,19 +8,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/command.h"
+#include "device/login.h"
 #include "output/log_stream.h"
 #include "run/run_report.h"
-#include "device/command.h"
 #include "telnet/connection.h"
-#include "device/login.h"
 
 struct RunRecord {
-    ReportFile file;                 ///< fd -1: no report (or it failed and said so)
+    ReportFile file;   ///< fd -1: no report (or it failed and said so)
     RunTotals totals;
-    SessionReport session;           ///< the session under way
+    SessionReport session;   ///< the session under way
     bool session_open = false;
     std::chrono::steady_clock::time_point session_start{};
-    LogStream messages;              ///< standard output, for failures of the report
+    LogStream messages;   ///< standard output, for failures of the report
 };
 
 /// A session begins; the one before it, if still open, ends first.
@@ -30,6 +30,12 @@ void record_connection(RunRecord& record, const Connection& connection, ConnectR
 /// `host_words`: the end of what the host said, for a refused or failed login.
 void record_login(RunRecord& record, LoginResult result, std::string_view host_words,
                   std::string_view prompt);
+/// --enable's outcome; `host_words`: the host's last line, for a failure;
+/// `prompt`: the privileged prompt, when one came.
+void record_enable(RunRecord& record, EnableResult result, std::string_view host_words,
+                   std::string_view prompt);
+/// Why no password was found for a LOGIN line (the login counts as failed).
+void record_credential_error(RunRecord& record, std::string_view problem);
 void record_command(RunRecord& record, int script_line, CommandResult result);
 void record_log_file(RunRecord& record, std::string_view path);
 

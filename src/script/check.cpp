@@ -2,7 +2,9 @@
 
 #include "script/check.h"
 
+#include "output/blanks.h"
 #include "script/log_file_plan.h"
+#include "script/run_messages.h"
 #include "script/script_lines.h"
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
@@ -36,9 +38,9 @@ std::string shown(std::string_view text) {
 
 /// The blank-separated word of `line` around position `at`.
 std::string_view word_at(std::string_view line, std::size_t at) {
-    std::size_t begin = line.find_last_of(" \t", at);
+    std::size_t begin = line.find_last_of(kBlanks, at);
     begin = begin == std::string_view::npos ? 0 : begin + 1;
-    std::size_t end = line.find_first_of(" \t", at);
+    std::size_t end = line.find_first_of(kBlanks, at);
     if (end == std::string_view::npos) end = line.size();
     return line.substr(begin, end - begin);
 }
@@ -72,7 +74,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 /// The keyword as the line writes it: the text before the first "=".
 std::string written_keyword(std::string_view line) {
-    std::string keyword(trimmed(line.substr(0, line.find('='))));
+    std::string keyword(trim_blanks(line.substr(0, line.find('='))));
     to_upper(keyword);
     return keyword;
 }
@@ -84,7 +86,7 @@ void warn_about_keyword(LineCheck& check, std::string_view line, std::string_vie
 }
 
 void check_host(LineCheck& check, CheckProgress& progress, std::string_view line) {
-    std::string_view host = trimmed(value_of(line));
+    std::string_view host = trim_blanks(value_of(line));
     warn_about_keyword(check, line, "HOST");
     progress.connected = false;
     progress.logged_in = false;
@@ -95,17 +97,18 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
         case HostPlan::Form::Unusable:
             check.verdict = CheckVerdict::Refused;
             check.summary = "HOST " + shown(host) + " cannot be used: " + plan.problem +
-                            " (the run writes \"Connect failure\")";
+                            " (the run writes " + quoted(kConnectFailure) + ")";
             return;
         case HostPlan::Form::Name:
             if (plan.address.empty()) {
                 check.verdict = CheckVerdict::Refused;
-                check.summary = "HOST " + shown(host) + " cannot be used: no host name"
-                                " (the run writes \"Unknown host\")";
+                check.summary = "HOST " + shown(host) +
+                                " cannot be used: no host name (the run writes " +
+                                quoted(kUnknownHost) + ")";
                 return;
             }
             check.summary = "HOST: name " + shown(plan.address) + ", port " + port;
-            if (plan.address.find_first_of(" \t") != std::string::npos) {
+            if (plan.address.find_first_of(kBlanks) != std::string::npos) {
                 check.warnings.push_back("the name holds a blank; no host is called that");
             }
             break;
@@ -116,8 +119,10 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
             check.summary = std::string("HOST: ") + (v4 ? "IPv4" : "IPv6") + " address " +
                             plan.address + zone + ", port " + port;
             if (!plan.zone.empty()) {
-                check.notes.push_back("the zone must name an interface of the machine that runs "
-                                      "the script (the run writes \"Connect failure\" otherwise)");
+                check.notes.push_back(
+                    "the zone must name an interface of the machine that runs the script (the "
+                    "run writes " +
+                    quoted(kConnectFailure) + " otherwise)");
             }
             std::string_view written = host.substr(0, host.find(':'));
             if (v4 && written != plan.address) {
@@ -130,24 +135,36 @@ void check_host(LineCheck& check, CheckProgress& progress, std::string_view line
     progress.connected = true;
 }
 
-void check_login(LineCheck& check, CheckProgress& progress, std::string_view line) {
-    std::string_view value = trimmed(value_of(line));
+void check_login(LineCheck& check, CheckProgress& progress, std::string_view line,
+                 const LoginCheck& logins) {
+    std::string_view value = trim_blanks(value_of(line));
     std::string user;
     std::string password;
     warn_about_keyword(check, line, "LOGIN");
-    if (!split_login(value, user, password)) {
+    LoginSourcing sourcing =
+        split_login(value, user, password) ? LoginSourcing::Found : LoginSourcing::NoSlash;
+    if (logins.describe) sourcing = logins.describe(logins.context, progress.host, value, check);
+    if (sourcing == LoginSourcing::NoSlash) {
         // The value is not shown: without "/" it may be all password.
         check.verdict = CheckVerdict::Refused;
-        check.summary = "LOGIN without \"/\" between user name and password";
+        check.summary = "LOGIN " + std::string(kLoginWithoutSlash);
         if (!progress.connected) {
             check.notes.push_back(
                 "no connection is open here: the run writes nothing, but --strict counts it");
         }
         return;
     }
+    if (sourcing == LoginSourcing::NoPassword) {
+        check.verdict = CheckVerdict::Refused;
+        if (!progress.connected)
+            check.notes.push_back("no connection is open here: the run ignores it");
+        return;
+    }
     check.verdict = CheckVerdict::Login;
-    check.summary = "LOGIN: user " + shown(user) + ", password " +
-                    (password.empty() ? "empty" : "hidden");
+    if (!logins.describe) {
+        check.summary =
+            "LOGIN: user " + shown(user) + ", password " + (password.empty() ? "empty" : "hidden");
+    }
     if (value.find('/') != value.rfind('/')) {
         check.warnings.push_back(
             "more than one \"/\": the user name is the text before the last, the password "
@@ -173,13 +190,14 @@ std::string directory_step_text(const LogFilePlan& plan) {
         case LogDirectoryStep::NeverCreated: return directory + " never created";
         case LogDirectoryStep::CreatedWhenMissing: return directory + " created when missing";
         case LogDirectoryStep::Unusable:
-            return directory + " cannot be created (the run writes \"Unable to create directory\")";
+            return directory + " cannot be created (the run writes " + quoted(kNoLogDirectory) +
+                   ")";
     }
     return {};
 }
 
 void check_log_file(LineCheck& check, std::string_view line) {
-    LogFilePlan plan = plan_log_file(trimmed(value_of(line)));
+    LogFilePlan plan = plan_log_file(trim_blanks(value_of(line)));
     warn_about_keyword(check, line, "LOGFILE");
     if (plan.path.empty()) {
         check.verdict = CheckVerdict::LogFile;
@@ -190,7 +208,7 @@ void check_log_file(LineCheck& check, std::string_view line) {
     if (!plan.names_file) {
         check.verdict = CheckVerdict::Refused;
         check.summary = "LOGFILE " + shown(plan.path) + " names no file (the run writes " +
-                        "\"Unable to open file\" and keeps standard output)";
+                        quoted(kNoLogFile) + " and keeps standard output)";
         // The run still takes the directory step first.
         if (!directory.empty()) check.summary += ", " + directory;
         return;
@@ -223,8 +241,7 @@ void check_command(LineCheck& check, const CheckProgress& progress, std::string_
     check.summary = "command: " + shown(line);
     std::vector<std::string> parts = end_session_parts(line, upper);
     if (!parts.empty()) {
-        check.notes.push_back("holds " + joined(parts) +
-                              " but also \"SHO\", so it is a command");
+        check.notes.push_back("holds " + joined(parts) + " but also \"SHO\", so it is a command");
     }
     if (!progress.connected) {
         check.notes.push_back("skipped by the run: no session is logged in here");
@@ -232,19 +249,19 @@ void check_command(LineCheck& check, const CheckProgress& progress, std::string_
         check.notes.push_back("skipped by the run: no LOGIN after the last HOST");
     }
 }
-}  // namespace
+}   // namespace
 
-LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line) {
+LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view physical_line,
+                     const LoginCheck& logins) {
     LineCheck check;
     if (read == ScriptRead::TooLong) {
         check.verdict = CheckVerdict::TooLong;
         check.summary = "over-long: more than " + std::to_string(kMaxLineLength) +
-                        " characters, skipped (the run writes \"Command more than 255 "
-                        "characters long in script file\")";
+                        " characters, skipped (the run writes " + quoted(kLineTooLong) + ")";
         return check;
     }
     std::string line(physical_line);
-    trim_blanks(line);
+    trim_blanks_in_place(line);
     if (is_skipped_line(line)) {
         bool empty = line.empty();
         check.verdict = empty ? CheckVerdict::Empty : CheckVerdict::Comment;
@@ -255,7 +272,7 @@ LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view 
     to_upper(upper);
     switch (classify_line(upper, keyword_of(line))) {
         case LineKind::Host: check_host(check, progress, line); break;
-        case LineKind::Login: check_login(check, progress, line); break;
+        case LineKind::Login: check_login(check, progress, line, logins); break;
         case LineKind::LogFile: check_log_file(check, line); break;
         case LineKind::EndSession:
             check_end_session(check, progress, line, upper);
@@ -278,7 +295,8 @@ std::string format_line_check(std::string_view script_name, std::size_t number,
     return text;
 }
 
-int check_script(ScriptReader& script, std::string_view script_name, LogStream& out) {
+int check_script(ScriptReader& script, std::string_view script_name, LogStream& out,
+                 const LoginCheck& logins) {
     CheckProgress progress;
     std::string line;
     std::size_t number = 0;
@@ -288,7 +306,7 @@ int check_script(ScriptReader& script, std::string_view script_name, LogStream& 
     for (;;) {
         ScriptRead read = read_script_line(script, line);
         if (read == ScriptRead::End) break;
-        LineCheck check = check_line(progress, read, line);
+        LineCheck check = check_line(progress, read, line, logins);
         ++number;
         if (check.verdict == CheckVerdict::Refused) ++refused;
         if (check.verdict == CheckVerdict::TooLong) ++too_long;

@@ -37,9 +37,27 @@ struct LineCheck {
     std::vector<std::string> notes;
 };
 
+/// How a LOGIN value fares with the run's sources beside the script.
+enum class LoginSourcing {
+    Found,        ///< the user name and password come from somewhere
+    NoPassword,   ///< the sources hold none for the host: the login fails
+    NoSlash,      ///< no "/" and no sources to take it from: as without them
+};
+
+/// How a LOGIN line is taken when the run has sources beside the script
+/// (--credentials, --credential-helper, --enable): `describe` sets the
+/// check's summary (and warnings, notes) for the LOGIN value on `host`.
+/// Without it a LOGIN line needs "/".
+struct LoginCheck {
+    LoginSourcing (*describe)(void* context, std::string_view host, std::string_view value,
+                              LineCheck& check) = nullptr;
+    void* context = nullptr;
+};
+
 /// Checks one physical line as read_script_line returned it, and moves
 /// `progress` on as the run would.
-LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view line);
+LineCheck check_line(CheckProgress& progress, ScriptRead read, std::string_view line,
+                     const LoginCheck& logins = {});
 
 /// "NAME:LINE: summary", then one line per warning and note.
 std::string format_line_check(std::string_view script_name, std::size_t number,
@@ -47,4 +65,5 @@ std::string format_line_check(std::string_view script_name, std::size_t number,
 
 /// Checks every line of an opened script and writes the report to `out`.
 /// Returns the exit status: 0, or 1 when a line is refused or over-long.
-int check_script(ScriptReader& script, std::string_view script_name, LogStream& out);
+int check_script(ScriptReader& script, std::string_view script_name, LogStream& out,
+                 const LoginCheck& logins = {});

@@ -2,13 +2,13 @@
 
 #include "script/script_lines.h"
 
-namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+#include "output/blanks.h"
 
+namespace {
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
-}  // namespace
+}   // namespace
 
 std::string complete_script_name(std::string name) {
     if (!contains(name, ".s") && !contains(name, ".S")) name += ".scr";
@@ -32,19 +32,6 @@ LineKind classify_line(std::string_view upper_line, std::string_view keyword) {
     return kind;
 }
 
-std::string_view trimmed(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && is_blank(text[begin])) ++begin;
-    while (end > begin && is_blank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
-void trim_blanks(std::string& text) {
-    std::string_view kept = trimmed(text);
-    if (kept.size() != text.size()) text = std::string(kept);
-}
-
 void to_upper(std::string& text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -54,7 +41,7 @@ void to_upper(std::string& text) {
 std::string keyword_of(std::string_view line) {
     std::size_t equals = line.rfind('=');
     if (equals == std::string_view::npos) return {};
-    std::string keyword(trimmed(line.substr(0, equals)));
+    std::string keyword(trim_blanks(line.substr(0, equals)));
     to_upper(keyword);
     return keyword;
 }
@@ -69,7 +56,7 @@ bool split_login(std::string_view value, std::string& user, std::string& passwor
     std::size_t first = value.find('/');
     if (first == std::string_view::npos) return false;
     std::size_t last = value.rfind('/');
-    password = trimmed(value.substr(first + 1));
-    user = trimmed(value.substr(0, last));
+    password = trim_blanks(value.substr(first + 1));
+    user = trim_blanks(value.substr(0, last));
     return true;
 }

@@ -21,8 +21,6 @@ bool is_skipped_line(std::string_view trimmed_line);
 /// `upper_line` is the line upper-cased; `keyword` comes from keyword_of.
 LineKind classify_line(std::string_view upper_line, std::string_view keyword);
 
-void trim_blanks(std::string& text);
-std::string_view trimmed(std::string_view text);
 /// The text before the last "=", trimmed and upper-cased; empty without "=".
 std::string keyword_of(std::string_view line);
 /// The text after the first "="; empty without "=".
@@ -30,5 +28,4 @@ std::string_view value_of(std::string_view line);
 void to_upper(std::string& text);
 /// Splits "user/password": the password after the first "/", the user name
 /// before the last, both trimmed. Returns false when the value holds no "/".
-[[nodiscard]] bool split_login(std::string_view value, std::string& user,
-                               std::string& password);
+[[nodiscard]] bool split_login(std::string_view value, std::string& user, std::string& password);

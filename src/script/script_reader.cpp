@@ -2,12 +2,13 @@
 
 #include "script/script_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
+#include "output/descriptor.h"
 #include "script/script_lines.h"
 
 namespace {
@@ -29,11 +30,11 @@ bool refill(ScriptReader& script) {
         return true;
     }
 }
-}  // namespace
+}   // namespace
 
 bool open_script(ScriptReader& script, const std::string& name) {
     if (name.find('\0') != std::string::npos) return false;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -66,8 +67,8 @@ ScriptRead read_script_line(ScriptReader& script, std::string& line) {
         const char* begin = script.buffer.data() + script.pos;
         std::size_t available = script.end - script.pos;
         const void* lf = std::memchr(begin, '\n', available);
-        std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin)
-                              : available;
+        std::size_t take =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : available;
         if (take > 0) {
             if (line.size() < kKept) line.append(begin, std::min(take, kKept - line.size()));
             length += take;

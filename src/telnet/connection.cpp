@@ -1,8 +1,5 @@
 // Opening and closing the connection, and the logout sequence.
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,6 +7,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
@@ -71,7 +71,7 @@ ConnectResult connect_socket(int fd, const HostAddress& address, const Deadline&
     if (non_blocking && fcntl(fd, F_SETFL, flags) != 0) return ConnectResult::Failed;
     return result;
 }
-}  // namespace
+}   // namespace
 
 void net_startup() {
     // Every send also passes MSG_NOSIGNAL; this covers writes to a closed
@@ -88,7 +88,7 @@ ConnectResult refuse(Connection& connection, LogStream& log, std::string_view me
     log_format(log, "%s\n", {message});
     return ConnectResult::Failed;
 }
-}  // namespace
+}   // namespace
 
 ConnectResult open_connection(Connection& connection, std::string_view host, std::uint16_t port,
                               LogStream& log, const Deadline& deadline) {
@@ -98,8 +98,8 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     HostAddress address;
     switch (find_host_address(host, port, address)) {
         case AddressLookup::Found: break;
-        case AddressLookup::Unknown: return refuse(connection, log, "Unknown host");
-        case AddressLookup::Unconvertible: return refuse(connection, log, "Connect failure");
+        case AddressLookup::Unknown: return refuse(connection, log, kUnknownHost);
+        case AddressLookup::Unconvertible: return refuse(connection, log, kConnectFailure);
     }
     connection.address = address_text(address, connection.port);
     int fd = socket(address.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -112,7 +112,7 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     ConnectResult connected = connect_socket(fd, address, deadline, connection.tick);
     if (connected != ConnectResult::Connected) {
         close(fd);
-        if (connected == ConnectResult::Failed) return refuse(connection, log, "Connect failure");
+        if (connected == ConnectResult::Failed) return refuse(connection, log, kConnectFailure);
         connection.failure = "time limit reached";
         return connected;
     }
@@ -141,7 +141,7 @@ void close_connection(Connection& connection, LogStream& log) {
 
 bool send_or_report(int socket, std::string_view text, LogStream& log) {
     if (send_all(socket, text)) return true;
-    log_write(log, "Send error\n");
+    log_write(log, kSendError);
     return false;
 }
 
@@ -152,12 +152,12 @@ void drain(Connection& connection, int drain_ms, const Deadline& deadline) {
     std::vector<char>& buffer = connection.exchange_buffer;
     while (wait_readable_ticking(connection.socket, wait_within(deadline, drain_ms),
                                  connection.tick) == Readiness::Readable) {
-        Received got = receive_some(connection.socket, buffer.data(),
-                                    std::min(buffer.size(), kMaxRead));
+        Received got =
+            receive_some(connection.socket, buffer.data(), std::min(buffer.size(), kMaxRead));
         if (got.status != ReceiveStatus::Data) break;
     }
 }
-}  // namespace
+}   // namespace
 
 void log_out(Connection& connection, std::string_view prefix, int drain_ms,
              const Deadline& deadline) {

@@ -23,23 +23,23 @@ inline constexpr int kSocketBufferSize = 65536;
 inline constexpr int kSilenceMs = 5000;
 /// Silence that ends the drain after the logout text.
 inline constexpr int kDrainMs = 1000;
-/// A short quiet that confirms that the host waits: after a prompt that is
-/// not the exact one, a question, or a login prompt shown again.
-inline constexpr int kConfirmQuietMs = 250;
-/// With --until-prompt and a known prompt, output that stops without the
-/// prompt ends only after this long a silence, and as a failure.
-inline constexpr int kLostPromptMs = 60000;
+
+/// The wire's own messages, as the log says them.
+inline constexpr std::string_view kUnknownHost = "Unknown host";
+inline constexpr std::string_view kConnectFailure = "Connect failure";
+inline constexpr std::string_view kSendError = "Send error\n";
+inline constexpr std::string_view kReceiveError = "Receive error\n";
 
 struct Connection {
-    int socket = -1;                      ///< valid only while open
-    TelnetState telnet;                   ///< starts afresh with every connection
+    int socket = -1;      ///< valid only while open
+    TelnetState telnet;   ///< starts afresh with every connection
     std::vector<char> exchange_buffer = std::vector<char>(kExchangeBufferSize);
-    std::string address;                  ///< the address of the last attempt, as text
+    std::string address;   ///< the address of the last attempt, as text
     std::uint16_t port = 0;
-    std::string failure;                  ///< why the last attempt failed, as the log said it
-    std::uint64_t bytes_received = 0;     ///< since the connection was made, telnet included
-    bool host_closed = false;             ///< a read found the host's end of it closed
-    WaitTick tick;                        ///< run while a connect or a read waits; none by default
+    std::string failure;                ///< why the last attempt failed, as the log said it
+    std::uint64_t bytes_received = 0;   ///< since the connection was made, telnet included
+    bool host_closed = false;           ///< a read found the host's end of it closed
+    WaitTick tick;                      ///< run while a connect or a read waits; none by default
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the

@@ -6,7 +6,7 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-}  // namespace
+}   // namespace
 
 Deadline deadline_after(int limit_ms) {
     if (limit_ms < 0) return {};

@@ -3,10 +3,10 @@
 #include "telnet/host_address.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <cstring>
 #include <string>
 
 #include "output/log_stream.h"
@@ -95,7 +95,7 @@ bool resolve(const std::string& name, int family, std::uint16_t port, HostAddres
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+}   // namespace
 
 HostPlan plan_host(std::string_view host, std::uint16_t default_port) {
     // A NUL would make the C libraries see a different text.
@@ -188,7 +188,7 @@ std::string address_text(const HostAddress& address, std::uint16_t& port) {
         char name[IF_NAMESIZE] = {};
         text += "%";
         text += if_indextoname(v6->sin6_scope_id, name) ? std::string(name)
-                                                         : std::to_string(v6->sin6_scope_id);
+                                                        : std::to_string(v6->sin6_scope_id);
     }
     return text;
 }

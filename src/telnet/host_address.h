@@ -1,10 +1,10 @@
 #pragma once
 // Turns a HOST value into the address to connect to.
 
+#include <sys/socket.h>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
 
 /// How a HOST value is taken, without looking anything up.
 struct HostPlan {

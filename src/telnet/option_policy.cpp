@@ -22,8 +22,8 @@ std::uint8_t reply_verb(OptionTable& table, Negotiation request) {
     std::uint8_t reply = fixed_reply_verb(request);
     bool ours = request.verb == kDo || request.verb == kDont;
     bool& enabled = ours ? table.ours[request.option] : table.his[request.option];
-    std::uint8_t& idle = ours ? table.ours_idle_replies[request.option]
-                              : table.his_idle_replies[request.option];
+    std::uint8_t& idle =
+        ours ? table.ours_idle_replies[request.option] : table.his_idle_replies[request.option];
     bool enable = reply == kWill || reply == kDo;
     if (enable != enabled) {
         enabled = enable;

@@ -8,9 +8,6 @@
 #include "telnet/telnet_codes.h"
 
 namespace {
-constexpr std::string_view kSendError = "Send error\n";
-constexpr std::string_view kReceiveError = "Receive error\n";
-
 /// Sends the reply due for `request`, if one is; false when the send failed.
 bool send_reply(int socket, OptionTable& options, Negotiation request) {
     std::uint8_t verb = reply_verb(options, request);
@@ -21,8 +18,7 @@ bool send_reply(int socket, OptionTable& options, Negotiation request) {
 }
 
 /// The responder's work on one read; true when a reply failed now.
-bool strip_and_answer(Connection& connection, char* text, std::size_t length,
-                      std::size_t& kept) {
+bool strip_and_answer(Connection& connection, char* text, std::size_t length, std::size_t& kept) {
     TelnetState& telnet = connection.telnet;
     telnet.requests.clear();
     kept = strip_telnet(telnet.parser, text, length, telnet.requests);
@@ -37,7 +33,7 @@ bool strip_and_answer(Connection& connection, char* text, std::size_t length,
     }
     return false;
 }
-}  // namespace
+}   // namespace
 
 std::size_t answer_telnet_commands(Connection& connection, char* text, std::size_t length,
                                    LogStream& log) {
@@ -54,8 +50,8 @@ HostText read_host_text(Connection& connection, int wait_ms) {
     Received got{ReceiveStatus::NothingWaiting};
     if (wait_ms >= 0) got = receive_waiting(connection.socket, buffer.data(), size);
     if (got.status == ReceiveStatus::NothingWaiting) {
-        if (wait_ms >= 0 &&
-            wait_readable_ticking(connection.socket, wait_ms, connection.tick) != Readiness::Readable) {
+        if (wait_ms >= 0 && wait_readable_ticking(connection.socket, wait_ms, connection.tick) !=
+                                Readiness::Readable) {
             return {HostRead::Silent, {}, {}};
         }
         // A wait without limit is the blocking receive itself, unless a hook

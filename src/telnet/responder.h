@@ -17,7 +17,7 @@ enum class HostRead { Text, Closed, Silent, Failed };
 
 struct HostText {
     HostRead status;
-    std::string_view text;      ///< data left after the responder, in the exchange buffer
+    std::string_view text;   ///< data left after the responder, in the exchange buffer
     /// "Receive error\n" (Failed) or "Send error\n" (a reply failed), for the
     /// caller to write where it belongs among the output; empty otherwise.
     std::string_view message;

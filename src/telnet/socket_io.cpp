@@ -2,10 +2,10 @@
 
 #include "telnet/socket_io.h"
 
-#include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
+#include <chrono>
 
 bool send_all(int socket, std::string_view data) {
     std::size_t done = 0;
@@ -29,8 +29,8 @@ Readiness wait_readable(int socket, int timeout_ms) {
         if (n == 0) return Readiness::Silent;
         if (errno != EINTR) return Readiness::Failed;
         if (timeout_ms >= 0) {
-            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - clock::now());
+            auto remaining =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
             left = remaining.count() > 0 ? static_cast<int>(remaining.count()) : 0;
         }
     }
@@ -60,7 +60,7 @@ Received receive(int socket, char* buffer, std::size_t size, int flags) {
         return {ReceiveStatus::Failed};
     }
 }
-}  // namespace
+}   // namespace
 
 Received receive_some(int socket, char* buffer, std::size_t size) {
     return receive(socket, buffer, size, 0);

@@ -10,9 +10,9 @@ inline constexpr std::uint8_t kDo = 253;
 inline constexpr std::uint8_t kWont = 252;
 inline constexpr std::uint8_t kWill = 251;
 inline constexpr std::uint8_t kSb = 250;
-inline constexpr std::uint8_t kIp = 244;    ///< Interrupt Process
+inline constexpr std::uint8_t kIp = 244;   ///< Interrupt Process
 inline constexpr std::uint8_t kNop = 241;
 inline constexpr std::uint8_t kSe = 240;
 inline constexpr std::uint8_t kOptionEcho = 1;
 inline constexpr std::uint8_t kOptionSuppressGoAhead = 3;
-}  // namespace telnet
+}   // namespace telnet

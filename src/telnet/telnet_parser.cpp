@@ -39,7 +39,7 @@ std::size_t keep_data(unsigned char* data, std::size_t from, std::size_t to, std
     }
     return write;
 }
-}  // namespace
+}   // namespace
 
 std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
                          std::vector<Negotiation>& requests) {
@@ -51,9 +51,9 @@ std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
         switch (parser.stage) {
             case TelnetStage::Data: {
                 const void* iac = std::memchr(data + read, telnet::kIac, length - read);
-                std::size_t stop = iac ? static_cast<std::size_t>(
-                                             static_cast<const unsigned char*>(iac) - data)
-                                       : length;
+                std::size_t stop =
+                    iac ? static_cast<std::size_t>(static_cast<const unsigned char*>(iac) - data)
+                        : length;
                 write = keep_data(data, read, stop, write, next_nul);
                 read = stop;
                 if (iac) {
@@ -86,9 +86,10 @@ std::size_t strip_telnet(TelnetParser& parser, char* text, std::size_t length,
                 std::size_t room = kMaxSubnegotiation - parser.subnegotiation_length;
                 std::size_t span = std::min(length - read, room);
                 const void* iac = std::memchr(data + read, telnet::kIac, span);
-                std::size_t stop = iac ? static_cast<std::size_t>(
-                                             static_cast<const unsigned char*>(iac) - data) + 1
-                                       : read + span;
+                std::size_t stop =
+                    iac ? static_cast<std::size_t>(static_cast<const unsigned char*>(iac) - data) +
+                              1
+                        : read + span;
                 parser.subnegotiation_length += stop - read;
                 read = stop;
                 if (iac) {

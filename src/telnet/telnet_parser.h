@@ -8,11 +8,11 @@
 #include <vector>
 
 enum class TelnetStage : std::uint8_t {
-    Data,     ///< plain data
-    Iac,      ///< after IAC
-    Verb,     ///< after IAC WILL/WONT/DO/DONT, waiting for the option
-    Sb,       ///< inside a subnegotiation
-    SbIac,    ///< IAC inside a subnegotiation
+    Data,    ///< plain data
+    Iac,     ///< after IAC
+    Verb,    ///< after IAC WILL/WONT/DO/DONT, waiting for the option
+    Sb,      ///< inside a subnegotiation
+    SbIac,   ///< IAC inside a subnegotiation
 };
 
 /// A subnegotiation that runs longer than this without its end is taken for

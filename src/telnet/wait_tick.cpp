@@ -11,7 +11,7 @@ int ms_until(Clock::time_point when, Clock::time_point now) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
     return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
 }
-}  // namespace
+}   // namespace
 
 void tick_if_due(WaitTick& tick) {
     if (!tick.hook) return;

@@ -1,14 +1,14 @@
 #include "demo/demo_host_process.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 
 #include "support/fake_host.h"
 
@@ -32,7 +32,7 @@ int wait_for_exit(pid_t pid, int ms) {
         usleep(10000);
     }
 }
-}  // namespace
+}   // namespace
 
 DemoHostProcess::DemoHostProcess(const std::vector<std::string>& arguments) {
     int out[2];
@@ -91,9 +91,8 @@ RawClient::~RawClient() {
 }
 
 bool RawClient::send(const std::string& bytes) {
-    return fd_ >= 0 &&
-           ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(bytes.size());
+    return fd_ >= 0 && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                           static_cast<ssize_t>(bytes.size());
 }
 
 bool RawClient::read_some(int ms) {

@@ -2,9 +2,9 @@
 // The real ostrel-demo-host as a background process of a test, and a plain
 // telnet client's view of a connection to it.
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class DemoHostProcess {

@@ -40,7 +40,10 @@ std::vector<std::string> screen_lines(const std::string& log) {
             } else if (c == '\b') {
                 if (column > 0) --column;
             } else if (c != '\0') {
-                if (column < line.size()) line[column] = c; else line.push_back(c);
+                if (column < line.size())
+                    line[column] = c;
+                else
+                    line.push_back(c);
                 ++column;
             }
         }
@@ -99,13 +102,11 @@ bool log_in_by_hand(RawClient& client, const Login& login) {
            client.await("demo-router#");
 }
 
-std::size_t lines_between(const std::string& text, const std::string& from,
-                          const std::string& to) {
+std::size_t lines_between(const std::string& text, const std::string& from, const std::string& to) {
     std::size_t start = text.find(from);
     std::size_t end = text.find(to, start + from.size());
     if (start == std::string::npos || end == std::string::npos) return 0;
-    return count_occurrences(text.substr(start + from.size(), end - start - from.size()),
-                             "\r\n");
+    return count_occurrences(text.substr(start + from.size(), end - start - from.size()), "\r\n");
 }
 /// `text` ("\n"-ended lines) as the device sends it.
 std::string with_crlf(const std::string& text) {
@@ -132,7 +133,7 @@ ScriptRun run_on_device(const DemoHostProcess& device, const Login& login,
     run.log = read_file(dir.file("t.log"));
     return run;
 }
-}  // namespace
+}   // namespace
 
 TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
     const std::string example = read_file(kExampleScript);
@@ -155,8 +156,8 @@ TEST(DemoHost, QuickStartScriptCollectsTheWholeSession) {
 
     const std::string log = read_file(dir.file("logs/demo-router.log"));
     std::vector<std::string> screen = screen_lines(log);
-    for (const std::string& report : {version_report(), running_config(login.user),
-                                      logging_buffer(login.user)}) {
+    for (const std::string& report :
+         {version_report(), running_config(login.user), logging_buffer(login.user)}) {
         EXPECT_EQ(missing_run(screen, text_lines(report)), "");
     }
     // The configuration really paged, and every page came.
@@ -190,8 +191,8 @@ TEST(DemoHost, WrongPasswordIsRefused) {
     DemoHostProcess device({"--user", "operator", "--password", "right-one", "127.0.0.1:0"});
     ASSERT_TRUE(device.ready());
     TempDir dir;
-    write_file(dir.file("t.scr"), "HOST=" + device.host_text() +
-                                      "\nLOGIN=operator/wrong-one\nshow version\nexit\n");
+    write_file(dir.file("t.scr"),
+               "HOST=" + device.host_text() + "\nLOGIN=operator/wrong-one\nshow version\nexit\n");
     ChildEnd run = run_ostrel({"t.scr"}, dir.path().string());
     EXPECT_EQ(run.output, "Logon to " + device.host_text() + " failed\n\n");
     EXPECT_EQ(run.status, 0);
@@ -219,8 +220,9 @@ TEST(DemoHost, TelnetClientDialogue) {
         EXPECT_TRUE(client.await("demo-router#"));
 
         client.send("show bogus" + enter);
-        EXPECT_TRUE(client.await("show bogus\r\n                 ^\r\n"
-                                 "% Invalid input detected at '^' marker.\r\n\r\ndemo-router#"));
+        EXPECT_TRUE(
+            client.await("show bogus\r\n                 ^\r\n"
+                         "% Invalid input detected at '^' marker.\r\n\r\ndemo-router#"));
         client.send("sh ver" + enter);
         EXPECT_TRUE(client.await("Configuration register is 0x2102\r\n\r\ndemo-router#"));
         client.send("show running-config" + enter);
@@ -241,10 +243,16 @@ TEST(DemoHost, RefusesAddressesOffLoopbackAndMissingCredentials) {
     TempDir dir;
     const std::vector<std::string> credentials = {"--user", "u", "--password", "p"};
     std::vector<std::vector<std::string>> cases = {
-        {"192.0.2.1:2323"}, {"0.0.0.0:2323"}, {"localhost:2323"}, {"[2001:db8::1]:2323"},
-        {"127.0.0.1:65536"}, {"127.0.0.1:"},
-        {"--pager-style", "fancy", "127.0.0.1:0"}, {"127.0.0.1:0", "--pager-style"},
-        {"--answer-delay", "-1", "127.0.0.1:0"}, {"--answer-delay", "5ms", "127.0.0.1:0"},
+        {"192.0.2.1:2323"},
+        {"0.0.0.0:2323"},
+        {"localhost:2323"},
+        {"[2001:db8::1]:2323"},
+        {"127.0.0.1:65536"},
+        {"127.0.0.1:"},
+        {"--pager-style", "fancy", "127.0.0.1:0"},
+        {"127.0.0.1:0", "--pager-style"},
+        {"--answer-delay", "-1", "127.0.0.1:0"},
+        {"--answer-delay", "5ms", "127.0.0.1:0"},
     };
     for (auto& arguments : cases) {
         arguments.insert(arguments.begin(), credentials.begin(), credentials.end());
@@ -272,9 +280,9 @@ TEST(DemoHost, StopSignalEndsItCleanly) {
     const std::vector<std::string> base = {"--user", "u", "--password", "p", "127.0.0.1:0"};
     std::vector<std::string> at_once = base;
     at_once.insert(at_once.begin(), "--at-once");
-    for (const Case& c : {Case{"waiting for a connection", base, 0}, Case{"in a session", base, 1},
-                          Case{"at once, waiting", at_once, 0},
-                          Case{"at once, in three sessions", at_once, 3}}) {
+    for (const Case& c :
+         {Case{"waiting for a connection", base, 0}, Case{"in a session", base, 1},
+          Case{"at once, waiting", at_once, 0}, Case{"at once, in three sessions", at_once, 3}}) {
         SCOPED_TRACE(c.name);
         DemoHostProcess device(c.arguments);
         ASSERT_TRUE(device.ready());
@@ -353,7 +361,8 @@ TEST(DemoHost, SpacePagerStyle) {
     EXPECT_EQ(lines_between(seen.substr(second), "", prompt), 1u) << "Return: one line";
     std::size_t third = seen.find(erase, second) + erase.size();
     EXPECT_EQ(lines_between(seen.substr(third), "", prompt),
-              static_cast<std::size_t>(kDefaultTerminalLength - 1)) << "space: a page";
+              static_cast<std::size_t>(kDefaultTerminalLength - 1))
+        << "space: a page";
     client.send("exit\r\n");
     EXPECT_TRUE(client.closed_by_host());
     EXPECT_EQ(device.stop(), 0);
@@ -374,9 +383,9 @@ TEST(DemoHost, PressAnyKeyBeforeTheLogin) {
         EXPECT_EQ(client.received().find("Username:"), std::string::npos);
         client.send("\xff\xf1"s + key);   // IAC NOP, then the key
         ASSERT_TRUE(log_in_by_hand(client, login));
-        EXPECT_NE(client.received().find(
-                      "Press any key to continue\r\nUsername: admin\r\nPassword: "),
-                  std::string::npos);
+        EXPECT_NE(
+            client.received().find("Press any key to continue\r\nUsername: admin\r\nPassword: "),
+            std::string::npos);
         client.send("exit\r\n");
         EXPECT_TRUE(client.closed_by_host());
     }

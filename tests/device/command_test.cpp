@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "device/command.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
-#include "device/command.h"
 #include "telnet/telnet_codes.h"
 
 using namespace std::string_literals;
@@ -31,7 +31,8 @@ CommandSettings short_silence() {
 /// Runs `commands` one after another on one connection; the log holds the
 /// output of all of them.
 CommandRun run_commands(Dialogue dialogue, const std::vector<std::string>& commands,
-                        const CommandSettings& settings = short_silence()) {
+                        const CommandSettings& settings = short_silence(),
+                        const SoughtPrompt& prompt = {}) {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
     Connection connection;
@@ -42,7 +43,8 @@ CommandRun run_commands(Dialogue dialogue, const std::vector<std::string>& comma
         CapturedStdout out;
         LogStream log;
         for (const std::string& command : commands) {
-            if (run_remote_command(connection, command, log, settings) != CommandResult::Done) {
+            if (run_remote_command(connection, command, log, settings, prompt) !=
+                CommandResult::Done) {
                 run.result = -1;
             }
         }
@@ -58,7 +60,7 @@ CommandRun run_command(Dialogue dialogue, const std::string& command = "cmd\r\n"
     return run_commands(std::move(dialogue), {command});
 }
 
-}  // namespace
+}   // namespace
 
 TEST(RunRemoteCommand, Exchanges) {
     struct Case {
@@ -66,24 +68,33 @@ TEST(RunRemoteCommand, Exchanges) {
         Dialogue host;
         std::string log, received;
     } cases[] = {
-        {"output until silence", {expect("cmd\r\n"), send("cmd\r\nresult\r\nhost$ ")},
-         "cmd\r\nresult\r\nhost$ ", "cmd\r\n"},
+        {"output until silence",
+         {expect("cmd\r\n"), send("cmd\r\nresult\r\nhost$ ")},
+         "cmd\r\nresult\r\nhost$ ",
+         "cmd\r\n"},
         {"nothing at all", {expect("cmd\r\n")}, "", "cmd\r\n"},
         {"pager prompt split across reads",
          {expect("cmd\r\n"), send("page 1\r\n--Mo"), pause_ms(50), send("re--"), expect(kAnswer),
           send("\rpage 2\r\nhost$ ")},
-         "page 1\r\n--More--\rpage 2\r\nhost$ ", "cmd\r\n" + kAnswer},
-        {"one answer per prompt", {expect("cmd\r\n"), send("--More--"), expect(kAnswer),
-                                   pause_ms(50), send("a\r\n"), pause_ms(50), send("b\r\n")},
-         "--More--a\r\nb\r\n", "cmd\r\n" + kAnswer},
+         "page 1\r\n--More--\rpage 2\r\nhost$ ",
+         "cmd\r\n" + kAnswer},
+        {"one answer per prompt",
+         {expect("cmd\r\n"), send("--More--"), expect(kAnswer), pause_ms(50), send("a\r\n"),
+          pause_ms(50), send("b\r\n")},
+         "--More--a\r\nb\r\n",
+         "cmd\r\n" + kAnswer},
         {"negotiation inside output is answered, not logged",
-         {expect("cmd\r\n"), send("one\xff\xfd\x18two\xff\xff\r\n")}, "onetwo\xff\r\n",
+         {expect("cmd\r\n"), send("one\xff\xfd\x18two\xff\xff\r\n")},
+         "onetwo\xff\r\n",
          "cmd\r\n\xff\xfc\x18"},
         {"NUL inside output does not hide what follows",
          {expect("cmd\r\n"), send("a\r\0b\r\n--More--"s), expect(kAnswer), send("c")},
-         "a\rb\r\n--More--c", "cmd\r\n" + kAnswer},
-        {"host closes after its prompt", {expect("cmd\r\n"), send("bye\r\nhost$ "), half_close()},
-         "bye\r\nhost$ ", "cmd\r\n"},
+         "a\rb\r\n--More--c",
+         "cmd\r\n" + kAnswer},
+        {"host closes after its prompt",
+         {expect("cmd\r\n"), send("bye\r\nhost$ "), half_close()},
+         "bye\r\nhost$ ",
+         "cmd\r\n"},
     };
     for (auto& c : cases) {
         CommandRun run = run_command(c.host);
@@ -98,8 +109,8 @@ TEST(RunRemoteCommand, HostThatClosesInTheMiddleOfOutputFailsIt) {
     for (bool until_prompt : {false, true}) {
         CommandSettings settings = short_silence();
         settings.until_prompt = until_prompt;
-        CommandRun run = run_commands({expect("cmd\r\n"), send("cmd\r\nline 1\r\nli"), half_close()},
-                                      {"cmd\r\n"}, settings);
+        CommandRun run = run_commands(
+            {expect("cmd\r\n"), send("cmd\r\nline 1\r\nli"), half_close()}, {"cmd\r\n"}, settings);
         EXPECT_EQ(run.result, -1) << until_prompt;
         EXPECT_EQ(run.log, "cmd\r\nline 1\r\nli") << until_prompt;
     }
@@ -111,18 +122,21 @@ TEST(RunRemoteCommand, CloseAfterALineThatOnlyLooksLikeAPromptFailsIt) {
     for (bool until_prompt : {false, true}) {
         CommandSettings settings = short_silence();
         settings.until_prompt = until_prompt;
-        settings.exact_prompt = "R1#";
-        settings.prompt_name = "R1";
-        CommandRun run = run_commands({expect("cmd\r\n"), send("Building configuration\r\nCPU 45%"),
-                                       half_close()},
-                                      {"cmd\r\n"}, settings);
+        CommandRun run = run_commands(
+            {expect("cmd\r\n"), send("Building configuration\r\nCPU 45%"), half_close()},
+            {"cmd\r\n"}, settings, SoughtPrompt{"R1#", "R1"});
         EXPECT_EQ(run.result, -1) << until_prompt;
     }
 }
 
 TEST(RunRemoteCommand, ByteTwoHundredFiftyFiveGoesOutDoubled) {
-    CommandRun run = run_command({expect("a\xff\xff" "b\r\n")}, "a\xff" "b\r\n");
-    EXPECT_EQ(run.received, "a\xff\xff" "b\r\n");
+    CommandRun run = run_command({expect("a\xff\xff"
+                                         "b\r\n")},
+                                 "a\xff"
+                                 "b\r\n");
+    EXPECT_EQ(run.received,
+              "a\xff\xff"
+              "b\r\n");
     EXPECT_EQ(run.failure, "");
 }
 
@@ -135,7 +149,8 @@ TEST(RunRemoteCommand, EchoHoldingMoreIsAnswered) {
 }
 
 TEST(RunRemoteCommand, OutputLongerThanOneReadArrivesWhole) {
-    std::string line = "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+    std::string line =
+        "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n";
     CommandRun run = run_command({expect("cmd\r\n"), flood(line, 74 * 20000)});
     EXPECT_EQ(run.log.size(), 74u * 20000);
     EXPECT_EQ(count_occurrences(run.log, line), 20000u);
@@ -200,12 +215,12 @@ TEST(RunRemoteCommand, PagerPromptsGetTheKeyTheyAskFor) {
                 CommandSettings settings = short_silence();
                 settings.pager_answer = mode;
                 // Each command ends at "host$ " instead of after the silence.
-                settings.prompt_name = "host";
-                CommandRun run = run_commands(host, {"cmd\r\n", "next\r\n"}, settings);
+                CommandRun run =
+                    run_commands(host, {"cmd\r\n", "next\r\n"}, settings, {"", "host"});
                 EXPECT_EQ(run.failure, "");
                 EXPECT_EQ(run.received, "cmd\r\n" + answer + "next\r\n");
-                EXPECT_EQ(run.log, "cmd\r\nline 1\r\n" + c.prompt +
-                                       "\r\nline 2\r\nhost$ next\r\nhost$ ");
+                EXPECT_EQ(run.log,
+                          "cmd\r\nline 1\r\n" + c.prompt + "\r\nline 2\r\nhost$ next\r\nhost$ ");
                 EXPECT_EQ(run.result, 0);
             }
         }
@@ -222,7 +237,7 @@ const std::vector<std::string> kConfigPages = {
     " ip address 192.0.2.1 255.255.255.252\r\n",
     " shutdown\r\n!\r\nend\r\n\r\n",
 };
-}  // namespace
+}   // namespace
 
 // The log holds the configuration line for line: the prompts and their erase
 // stay out, whatever reads they come in and whichever key answers them.
@@ -250,8 +265,8 @@ TEST(RunRemoteCommand, StrippedPagerLeavesTheConfiguration) {
             CommandSettings settings = short_silence();
             settings.pager_answer = mode;
             settings.strip_pager = true;
-            settings.prompt_name = "edge-rtr1";
-            CommandRun run = run_commands(host, {"show running-config\r\n"}, settings);
+            CommandRun run =
+                run_commands(host, {"show running-config\r\n"}, settings, {"", "edge-rtr1"});
             EXPECT_EQ(run.failure, "");
             EXPECT_EQ(run.received, "show running-config\r\n" + answer + answer);
             EXPECT_EQ(run.log, config + "edge-rtr1#");
@@ -296,21 +311,27 @@ struct RecordPair {
         close(host);
     }
     void send_records(std::initializer_list<std::string> records) const {
-        for (const std::string& r : records) ASSERT_EQ(write(host, r.data(), r.size()), ssize_t(r.size()));
+        for (const std::string& r : records)
+            ASSERT_EQ(write(host, r.data(), r.size()), ssize_t(r.size()));
     }
+};
+
+/// A command run until the prompt: its settings and the prompt looked for.
+struct PromptRun {
+    CommandSettings settings;
+    SoughtPrompt prompt;
 };
 
 /// Until the prompt, with short waits: the quiet, the silence and the wait
 /// for a lost prompt.
-CommandSettings prompt_settings(std::string exact = "edge-rtr1#", int silence_ms = 5000) {
-    CommandSettings settings;
-    settings.until_prompt = true;
-    settings.silence_ms = silence_ms;
-    settings.confirm_quiet_ms = 100;
-    settings.lost_prompt_ms = 600;
-    settings.exact_prompt = exact;
-    settings.prompt_name = "edge-rtr1";
-    return settings;
+PromptRun prompt_settings(std::string exact = "edge-rtr1#", int silence_ms = 5000) {
+    PromptRun run;
+    run.settings.until_prompt = true;
+    run.settings.silence_ms = silence_ms;
+    run.settings.confirm_quiet_ms = 100;
+    run.settings.lost_prompt_ms = 600;
+    run.prompt = {exact, "edge-rtr1"};
+    return run;
 }
 
 struct Ended {
@@ -319,12 +340,13 @@ struct Ended {
     std::string log;
 };
 
-Ended run_until_prompt(Connection& connection, const CommandSettings& settings,
+Ended run_until_prompt(Connection& connection, const PromptRun& run,
                        const std::string& command = "show x\r\n") {
     CapturedStdout out;
     LogStream log;
     Ended ended;
-    ended.result = run_remote_command(connection, command, log, settings, &ended.ending);
+    ended.result =
+        run_remote_command(connection, command, log, run.settings, run.prompt, &ended.ending);
     ended.log = out.text();
     return ended;
 }
@@ -335,7 +357,7 @@ std::string until_prompt(Connection& connection, int silence_ms = 5000) {
     EXPECT_EQ(ended.result, CommandResult::Done);
     return ended.log;
 }
-}  // namespace
+}   // namespace
 
 // Without the close or a silence: only a prompt line with nothing behind it
 // can end these commands within the test's time.
@@ -400,16 +422,16 @@ struct EchoRun {
     std::string failure;
 };
 
-EchoRun run_echoed(Dialogue dialogue, const std::vector<std::string>& commands,
-                   CommandSettings settings, bool host_echoes = true) {
+EchoRun run_echoed(Dialogue dialogue, const std::vector<std::string>& commands, PromptRun settings,
+                   bool host_echoes = true) {
     FakeHost host({std::move(dialogue)});
     Connection connection;
     connection.socket = connect_loopback(host.port());
     connection.telnet.options.his[telnet::kOptionEcho] = host_echoes;
     EchoRun run;
-    std::string exact(settings.exact_prompt);
+    std::string exact = settings.prompt.exact;
     for (const std::string& command : commands) {
-        settings.exact_prompt = exact;
+        settings.prompt.exact = exact;
         Ended ended = run_until_prompt(connection, settings, command);
         if (!ended.ending.prompt.empty()) exact = ended.ending.prompt;
         run.logs.push_back(ended.log);
@@ -420,15 +442,15 @@ EchoRun run_echoed(Dialogue dialogue, const std::vector<std::string>& commands,
     run.failure = host.failure();
     return run;
 }
-}  // namespace
+}   // namespace
 
 // A prompt that comes before the command's echo (brought on by a key the
 // previous command did not need) belongs to what came before: it ends
 // nothing, and no later command is shifted.
 TEST(UntilPrompt, APromptBeforeTheEchoEndsNothing) {
-    Dialogue host = {expect("one\r\n"), send("one\r\nout 1\r\nedge-rtr1#"),
-                     expect("two\r\n"), send("\r\nedge-rtr1#"), pause_ms(150),
-                     send("two\r\nout 2\r\nedge-rtr1#"),
+    Dialogue host = {expect("one\r\n"),   send("one\r\nout 1\r\nedge-rtr1#"),
+                     expect("two\r\n"),   send("\r\nedge-rtr1#"),
+                     pause_ms(150),       send("two\r\nout 2\r\nedge-rtr1#"),
                      expect("three\r\n"), send("three\r\nout 3\r\nedge-rtr1#")};
     EchoRun run = run_echoed(host, {"one\r\n", "two\r\n", "three\r\n"}, prompt_settings());
     EXPECT_EQ(run.failure, "");
@@ -441,7 +463,10 @@ TEST(UntilPrompt, APromptBeforeTheEchoEndsNothing) {
 // Output that pauses where a prompt could be, or for longer than the
 // silence, is still one command's output.
 TEST(UntilPrompt, PausesInsideTheOutputEndNothing) {
-    struct Case { std::string name, before, after; int pause_ms; } cases[] = {
+    struct Case {
+        std::string name, before, after;
+        int pause_ms;
+    } cases[] = {
         {"a line that begins with the name and ends like a prompt", "show x\r\nedge-rtr1 load 5%",
          "\r\nmore output\r\nedge-rtr1#", 50},
         {"a pause longer than the silence", "show x\r\nBuilding configuration...\r\n",
@@ -450,9 +475,10 @@ TEST(UntilPrompt, PausesInsideTheOutputEndNothing) {
          "\r\nout\r\nedge-rtr1#", 400},
     };
     for (const Case& c : cases) {
-        Dialogue host = {expect("show x\r\n"), send(c.before), pause_ms(c.pause_ms), send(c.after),
-                         expect("next\r\n"), send("next\r\nedge-rtr1#")};
-        EchoRun run = run_echoed(host, {"show x\r\n", "next\r\n"}, prompt_settings("edge-rtr1#", 300));
+        Dialogue host = {expect("show x\r\n"), send(c.before),     pause_ms(c.pause_ms),
+                         send(c.after),        expect("next\r\n"), send("next\r\nedge-rtr1#")};
+        EchoRun run =
+            run_echoed(host, {"show x\r\n", "next\r\n"}, prompt_settings("edge-rtr1#", 300));
         EXPECT_EQ(run.failure, "") << c.name;
         ASSERT_EQ(run.logs.size(), 2u);
         EXPECT_EQ(run.logs[0], c.before + c.after) << c.name;
@@ -465,9 +491,9 @@ TEST(UntilPrompt, PausesInsideTheOutputEndNothing) {
 TEST(UntilPrompt, PromptIsLearntFromTheEchoLine) {
     Dialogue host = {expect("show x\r\n"), send("\r\ncore#show x\r\nout\r\ncore#"),
                      expect("next\r\n"), send("next\r\ncore#")};
-    CommandSettings settings = prompt_settings("Welcome to [core]");
-    settings.prompt_name = "Welcome";
-    settings.silence_ms = 60000;   // only the prompt can end these in time
+    PromptRun settings = prompt_settings("Welcome to [core]");
+    settings.prompt.name = "Welcome";
+    settings.settings.silence_ms = 60000;   // only the prompt can end these in time
     EchoRun run = run_echoed(host, {"show x\r\n", "next\r\n"}, settings);
     EXPECT_EQ(run.failure, "");
     EXPECT_EQ(run.logs[0], "\r\ncore#show x\r\nout\r\ncore#");
@@ -479,7 +505,11 @@ TEST(UntilPrompt, PromptIsLearntFromTheEchoLine) {
 // no key goes out that the device would answer with an extra prompt.
 TEST(UntilPrompt, PagerPromptsAreToldByTheirShape) {
     const std::string key("\r\0", 2);
-    struct Case { std::string name; std::vector<std::string> reads; bool answered; } cases[] = {
+    struct Case {
+        std::string name;
+        std::vector<std::string> reads;
+        bool answered;
+    } cases[] = {
         {"a sentence cut after the word", {"See the manual for more", " details.\r\n"}, false},
         {"a sentence cut before its line end", {"See the manual for more details."}, false},
         {"an echo holding more", {"more notes.txt"}, false},
@@ -509,7 +539,8 @@ TEST(UntilPrompt, PagerPromptsAreToldByTheirShape) {
 TEST(UntilPrompt, NoEchoFallsBackOnTheSilence) {
     Dialogue host = {expect("enable\r\n"), send("enable\r\nPassword: "), expect("s3cret\r\n"),
                      send("\r\nedge-rtr1#")};
-    EchoRun run = run_echoed(host, {"enable\r\n", "s3cret\r\n"}, prompt_settings("edge-rtr1>", 300));
+    EchoRun run =
+        run_echoed(host, {"enable\r\n", "s3cret\r\n"}, prompt_settings("edge-rtr1>", 300));
     EXPECT_EQ(run.failure, "");
     EXPECT_EQ(run.logs[0], "enable\r\nPassword: ");
     EXPECT_EQ(run.logs[1], "\r\nedge-rtr1#");

@@ -14,8 +14,8 @@ Watched watch(const std::string& command, const std::string& text, std::size_t c
     EchoWatch echo = echo_watch_start(command);
     Watched w;
     std::size_t offset = 0;
-    for (std::string_view piece : {std::string_view(text).substr(0, cut),
-                                   std::string_view(text).substr(cut)}) {
+    for (std::string_view piece :
+         {std::string_view(text).substr(0, cut), std::string_view(text).substr(cut)}) {
         std::size_t at = echo_watch_feed(echo, piece);
         if (at != std::string_view::npos) w.behind = offset + at;
         offset += piece.size();
@@ -24,7 +24,7 @@ Watched watch(const std::string& command, const std::string& text, std::size_t c
     w.prompt = echo.prompt;
     return w;
 }
-}  // namespace
+}   // namespace
 
 // Wherever the reads are cut, the echo ends at the same byte and the prompt
 // in front of it is the same.
@@ -41,7 +41,7 @@ TEST(EchoWatch, FindsTheEchoAcrossEveryCut) {
         {"show run\r\n", "\r\nR1#\r\nR1#show run\r\n", true, 18, "R1#"},
         {"ls\r\n", "no echo here\r\n", false, std::string::npos, ""},
         {"show x\r\n", "show\r\n x", false, std::string::npos, ""},   // a line end between
-        {"show x\r\n", "sh\x1b[1mow x", true, 10, ""},                 // colour inside
+        {"show x\r\n", "sh\x1b[1mow x", true, 10, ""},                // colour inside
     };
     for (const Case& c : cases) {
         for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "device/login.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
-#include "device/login.h"
 #include "telnet/telnet_codes.h"
 
 using namespace std::string_literals;
@@ -38,10 +38,10 @@ LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string 
     {
         CapturedStdout out;
         LogStream log;
-        run.result = log_in(connection, "u", password, run.prompt, log, limits) ==
-                             LoginResult::LoggedIn
-                         ? 0
-                         : -1;
+        run.result =
+            log_in(connection, "u", password, run.prompt, log, limits) == LoginResult::LoggedIn
+                ? 0
+                : -1;
         run.log = out.text();
     }
     close(fd);
@@ -49,7 +49,7 @@ LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string 
     run.failure = host.failure();
     return run;
 }
-}  // namespace
+}   // namespace
 
 /// What the step machine does with a host's reads, the last event after them
 /// being the host's silence or close: the lines it sends and how it ends.
@@ -74,7 +74,8 @@ Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent:
         if (played.end != LoginStep::Wait) break;
         take(login_step(dialogue, LoginEvent::Text, read));
     }
-    for (int i = 0; i < 3 && played.end == LoginStep::Wait; ++i) take(login_step(dialogue, last, {}));
+    for (int i = 0; i < 3 && played.end == LoginStep::Wait; ++i)
+        take(login_step(dialogue, last, {}));
     if (played.end == LoginStep::Done) login_reply_prompt(dialogue, played.prompt);
     return played;
 }
@@ -89,93 +90,178 @@ TEST(LoginStep, Dialogues) {
         std::string prompt;
         LoginEvent last = LoginEvent::Silent;
     } cases[] = {
-        {"user name then password", {"login: ", "Password: ", "Welcome\r\nhost$ "}, "u\r\np\r\n",
-         S::Done, "host$ "},
+        {"user name then password",
+         {"login: ", "Password: ", "Welcome\r\nhost$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "host$ "},
         {"password prompt only", {"Password: ", "\r\nhost$ "}, "p\r\n", S::Done, "host$ "},
-        {"prompts in one read: the password only", {"login: Password: ", "\r\nh$ "}, "p\r\n",
-         S::Done, "h$ "},
+        {"prompts in one read: the password only",
+         {"login: Password: ", "\r\nh$ "},
+         "p\r\n",
+         S::Done,
+         "h$ "},
         {"refused with a new prompt",
-         {"login: ", "Password: ", "\r\nLogin incorrect\r\nlogin: "}, "u\r\np\r\n", S::Refused,
+         {"login: ", "Password: ", "\r\nLogin incorrect\r\nlogin: "},
+         "u\r\np\r\n",
+         S::Refused,
          "old$ "},
         {"last login is no refusal",
-         {"login: ", "Password: ", "Last login: Sun from x\r\nuser@vm:~$ "}, "u\r\np\r\n",
-         S::Done, "user@vm:~$ "},
-        {"\"ast\" split across reads", {"login: ", "Password: ", "L", "ast login\r\n$ "},
-         "u\r\np\r\n", S::Done, "$ "},
-        {"no reply keeps the old prompt", {"login: ", "Password: "}, "u\r\np\r\n", S::Done,
+         {"login: ", "Password: ", "Last login: Sun from x\r\nuser@vm:~$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "user@vm:~$ "},
+        {"\"ast\" split across reads",
+         {"login: ", "Password: ", "L", "ast login\r\n$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "$ "},
+        {"no reply keeps the old prompt",
+         {"login: ", "Password: "},
+         "u\r\np\r\n",
+         S::Done,
          "old$ "},
-        {"reply without a line feed keeps the old prompt", {"login: ", "Password: ", "host$ "},
-         "u\r\np\r\n", S::Done, "old$ "},
-        {"prompt line may be empty", {"login: ", "Password: ", "motd\r\n"}, "u\r\np\r\n",
-         S::Done, ""},
-        {"first prompt among control bytes", {"\x1b\x01lo\x02gin\x7f: ", "Password:", "\r\n$ "},
-         "u\r\np\r\n", S::Done, "$ "},
-        {"prompt split across reads", {"lo", "gin: ", "Pass", "word:", "x\r\nhost$ "},
-         "u\r\np\r\n", S::Done, "host$ "},
+        {"reply without a line feed keeps the old prompt",
+         {"login: ", "Password: ", "host$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "old$ "},
+        {"prompt line may be empty",
+         {"login: ", "Password: ", "motd\r\n"},
+         "u\r\np\r\n",
+         S::Done,
+         ""},
+        {"first prompt among control bytes",
+         {"\x1b\x01lo\x02gin\x7f: ", "Password:", "\r\n$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "$ "},
+        {"prompt split across reads",
+         {"lo", "gin: ", "Pass", "word:", "x\r\nhost$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "host$ "},
         {"host closes before any prompt", {}, "", S::Closed, "old$ ", LoginEvent::Closed},
-        {"host closes after the user name", {"login: "}, "u\r\n", S::Closed, "old$ ",
+        {"host closes after the user name",
+         {"login: "},
+         "u\r\n",
+         S::Closed,
+         "old$ ",
          LoginEvent::Closed},
         {"host closes after the password, saying goodbye",
-         {"login: ", "Password: ", "\r\nGoodbye\r\n"}, "u\r\np\r\n", S::Closed, "old$ ",
+         {"login: ", "Password: ", "\r\nGoodbye\r\n"},
+         "u\r\np\r\n",
+         S::Closed,
+         "old$ ",
          LoginEvent::Closed},
-        {"host closes after a reply that ends at a prompt", {"login: ", "Password: ", "ok\r\nsw1# "},
-         "u\r\np\r\n", S::Done, "sw1# ", LoginEvent::Closed},
+        {"host closes after a reply that ends at a prompt",
+         {"login: ", "Password: ", "ok\r\nsw1# "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# ",
+         LoginEvent::Closed},
         {"host closes after a refusal that ends in a bracket",
-         {"login: ", "Password: ", "\r\n% Access denied [code 5]"}, "u\r\np\r\n", S::Closed,
-         "old$ ", LoginEvent::Closed},
+         {"login: ", "Password: ", "\r\n% Access denied [code 5]"},
+         "u\r\np\r\n",
+         S::Closed,
+         "old$ ",
+         LoginEvent::Closed},
         {"host closes after a refusal that begins with a word",
-         {"login: ", "Password: ", "\r\nAccess denied [code 5]"}, "u\r\np\r\n", S::Closed,
-         "old$ ", LoginEvent::Closed},
+         {"login: ", "Password: ", "\r\nAccess denied [code 5]"},
+         "u\r\np\r\n",
+         S::Closed,
+         "old$ ",
+         LoginEvent::Closed},
         {"banner line cut after \"password\": no prompt until the line ends",
-         {"Enter your password", " at the second prompt\r\n", "Username: ", "Password: ", "\r\nsw1# "},
-         "u\r\np\r\n", S::Done, "sw1# "},
+         {"Enter your password", " at the second prompt\r\n",
+          "Username: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# "},
         {"banner line and prompt after NVT line ends",
          {"Enter your password at the second prompt\r\0Username: "s, "Password: ", "\r\nsw1# "},
-         "u\r\np\r\n", S::Done, "sw1# "},
-        {"refusal with a prompt that has no colon", {"login: ", "Password: ", "Bad passwords\r\nPassword"},
-         "u\r\np\r\n", S::Refused, "old$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# "},
+        {"refusal with a prompt that has no colon",
+         {"login: ", "Password: ", "Bad passwords\r\nPassword"},
+         "u\r\np\r\n",
+         S::Refused,
+         "old$ "},
         {"banner that mentions the password: the user name goes to the prompt",
          {"Authorised access only. Log in with your AD username and password.\r\n",
           "\r\nUsername: ", "Password: ", "\r\nsw1# "},
-         "u\r\np\r\n", S::Done, "sw1# "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# "},
         {"same banner and the prompt in one read",
          {"Log in with your username and password.\r\nUsername: ", "Password: ", "\r\nsw1# "},
-         "u\r\np\r\n", S::Done, "sw1# "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# "},
         {"a password prompt only after a banner line that names the user",
-         {"User access verification\r\nPassword: ", "\r\nr1> "}, "p\r\n", S::Done, "r1> "},
+         {"User access verification\r\nPassword: ", "\r\nr1> "},
+         "p\r\n",
+         S::Done,
+         "r1> "},
         {"expiry warning before the prompt is a good login",
          {"login: ", "Password: ",
           "Warning: your password will expire in 5 days.\r\nLast login: Mon\r\nuser@vm:~$ "},
-         "u\r\np\r\n", S::Done, "user@vm:~$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "user@vm:~$ "},
         {"refusal that holds \"ast\"",
          {"Username: ", "Password: ", "% Login invalid, last attempt\r\n\r\nUsername: "},
-         "u\r\np\r\n", S::Refused, "old$ "},
-        {"refusal with a password prompt again", {"Password: ", "\r\n% Bad secrets\r\n\r\nPassword: "},
-         "p\r\n", S::Refused, "old$ "},
+         "u\r\np\r\n",
+         S::Refused,
+         "old$ "},
+        {"refusal with a password prompt again",
+         {"Password: ", "\r\n% Bad secrets\r\n\r\nPassword: "},
+         "p\r\n",
+         S::Refused,
+         "old$ "},
         {"'Last login:' cut after a colon is no refusal",
-         {"login: ", "Password: ", "Last login: Sun Dec 20 21:", "34\r\nhost$ "}, "u\r\np\r\n",
-         S::Done, "host$ "},
-        {"user prompt refusal word 'User:'", {"login: ", "Password: ", "\r\nUser: "},
-         "u\r\np\r\n", S::Refused, "old$ "},
-        {"'Userid:' asks again", {"Username: ", "Password: ", "Bad\r\nUserid: "}, "u\r\np\r\n",
-         S::Refused, "old$ "},
+         {"login: ", "Password: ", "Last login: Sun Dec 20 21:", "34\r\nhost$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "host$ "},
+        {"user prompt refusal word 'User:'",
+         {"login: ", "Password: ", "\r\nUser: "},
+         "u\r\np\r\n",
+         S::Refused,
+         "old$ "},
+        {"'Userid:' asks again",
+         {"Username: ", "Password: ", "Bad\r\nUserid: "},
+         "u\r\np\r\n",
+         S::Refused,
+         "old$ "},
         {"banner waits for a key",
          {"Press any key to continue", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
-         "<key>u\r\np\r\n", S::Done, "sw1# "},
+         "<key>u\r\np\r\n",
+         S::Done,
+         "sw1# "},
         {"banner split across reads",
          {"Press any key to con", "tinue", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
-         "<key>u\r\np\r\n", S::Done, "sw1# "},
+         "<key>u\r\np\r\n",
+         S::Done,
+         "sw1# "},
         {"banner with the prompt behind it: no key",
-         {"Press any key to continue\r\nUsername: ", "Password: ", "\r\nsw1# "}, "u\r\np\r\n",
-         S::Done, "sw1# "},
+         {"Press any key to continue\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# "},
         {"banner shown again after each key: three keys at most",
          {"Press any key to continue", "\r\nPress any key to continue",
           "\r\nPress any key to continue", "\r\nPress any key to continue",
           "\r\nPress any key to continue"},
-         "<key><key><key>", S::Wait, "old$ "},
+         "<key><key><key>",
+         S::Wait,
+         "old$ "},
         {"banner in the reply is no banner",
-         {"login: ", "Password: ", "Press any key to continue\r\nsw1# "}, "u\r\np\r\n",
-         S::Done, "sw1# "},
+         {"login: ", "Password: ", "Press any key to continue\r\nsw1# "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1# "},
     };
     for (auto& c : cases) {
         Played played = play(c.reads, c.last);
@@ -206,27 +292,38 @@ TEST(LogIn, Dialogues) {
     } cases[] = {
         {"user name then password", login_dialogue("u", "p", "Welcome\r\nhost$ "), 0, "host$ ",
          "\r\nhost$ ", kNop + "u\r\np\r\n"},
-        {"refused with a new prompt",
-         login_dialogue("u", "p", "\r\nLogin incorrect\r\nlogin: "), -1, "old$ ", "",
-         kNop + "u\r\np\r\n"},
+        {"refused with a new prompt", login_dialogue("u", "p", "\r\nLogin incorrect\r\nlogin: "),
+         -1, "old$ ", "", kNop + "u\r\np\r\n"},
         {"negotiation before the prompt",
          {send(iac_requests + "\r\nlog"), send("in: "), expect("u\r\n"), send("Pass\0word: "s),
           expect("p\r\n"), send("$ \xff\xfb\x03\r\nhost$ ")},
-         0, "host$ ", "\r\nhost$ ", kNop + "\xff\xfc\x18\xff\xfd\x01\xff\xfb\x01u\r\np\r\n\xff\xfd\x03"},
-        {"prompt split across reads", {send("lo"), pause_ms(50), send("gin: "), expect("u\r\n"),
-                                       send("Pass"), pause_ms(50), send("word:"), expect("p\r\n"),
-                                       send("x\r\nhost$ ")},
-         0, "host$ ", "\r\nhost$ ", kNop + "u\r\np\r\n"},
+         0,
+         "host$ ",
+         "\r\nhost$ ",
+         kNop + "\xff\xfc\x18\xff\xfd\x01\xff\xfb\x01u\r\np\r\n\xff\xfd\x03"},
+        {"prompt split across reads",
+         {send("lo"), pause_ms(50), send("gin: "), expect("u\r\n"), send("Pass"), pause_ms(50),
+          send("word:"), expect("p\r\n"), send("x\r\nhost$ ")},
+         0,
+         "host$ ",
+         "\r\nhost$ ",
+         kNop + "u\r\np\r\n"},
         {"host closes before any prompt", {half_close()}, -1, "old$ ", "", kNop},
         {"banner that waits for a key",
          {send("Welcome\r\nPress any key to continue"), expect(kKey), send("\r\nUsername: "),
           expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nsw1# ")},
-         0, "sw1# ", "\r\nsw1# ", kNop + kKey + "u\r\np\r\n"},
+         0,
+         "sw1# ",
+         "\r\nsw1# ",
+         kNop + kKey + "u\r\np\r\n"},
         {"banner split across reads",
          {send("Press any "), pause_ms(50), send("key to continue"), expect(kKey),
           send("\r\nUsername: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
           send("\r\nsw1# ")},
-         0, "sw1# ", "\r\nsw1# ", kNop + kKey + "u\r\np\r\n"},
+         0,
+         "sw1# ",
+         "\r\nsw1# ",
+         kNop + kKey + "u\r\np\r\n"},
     };
     for (auto& c : cases) {
         LoginRun run = run_login(c.host);
@@ -257,7 +354,10 @@ TEST(LogIn, UntilPromptEndsTheReplyAtAPromptLikeLine) {
     LoginLimits limits;
     limits.until_prompt = true;   // with the full silence: only the prompt can end it in time
     limits.lost_prompt_ms = 2000;
-    struct Case { std::string reply, prompt; int result; } cases[] = {
+    struct Case {
+        std::string reply, prompt;
+        int result;
+    } cases[] = {
         {"Welcome\r\n\x1b[01;32muser@vm\x1b[00m:~$ ", "\x1b[01;32muser@vm\x1b[00m:~$ ", 0},
         {"Last login: Mon\r\nedge-rtr1>", "edge-rtr1>", 0},
         {"\r\nLogin incorrect\r\nlogin: ", "old$ ", -1},   // a refusal as before
@@ -281,13 +381,24 @@ TEST(LogIn, UntilPromptWaitsForTheRealEndOfTheReply) {
     LoginLimits limits = short_silence();
     limits.until_prompt = true;
     limits.lost_prompt_ms = 2000;
-    struct Case { std::string name; std::vector<HostStep> reply; int result; std::string prompt; } cases[] = {
-        {"a MOTD line cut after \"#\"", {send("\r\nLinux vm 6.1.0-18-amd64 #"), pause_ms(60),
-                                            send("1 SMP\r\n\r\nuser@vm:~$ ")}, 0, "user@vm:~$ "},
-        {"a banner line cut after \"]\"", {send("\r\nWelcome to [lab"), pause_ms(60),
-                                             send("-3]\r\nlab-3# ")}, 0, "lab-3# "},
+    struct Case {
+        std::string name;
+        std::vector<HostStep> reply;
+        int result;
+        std::string prompt;
+    } cases[] = {
+        {"a MOTD line cut after \"#\"",
+         {send("\r\nLinux vm 6.1.0-18-amd64 #"), pause_ms(60), send("1 SMP\r\n\r\nuser@vm:~$ ")},
+         0,
+         "user@vm:~$ "},
+        {"a banner line cut after \"]\"",
+         {send("\r\nWelcome to [lab"), pause_ms(60), send("-3]\r\nlab-3# ")},
+         0,
+         "lab-3# "},
         {"a refusal after a slow authentication server",
-         {send("\r\n"), pause_ms(800), send("% Authentication failed\r\n\r\nUsername: ")}, -1, "old$ "},
+         {send("\r\n"), pause_ms(800), send("% Authentication failed\r\n\r\nUsername: ")},
+         -1,
+         "old$ "},
     };
     for (const Case& c : cases) {
         Dialogue d = {send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n")};
@@ -301,7 +412,7 @@ TEST(LogIn, UntilPromptWaitsForTheRealEndOfTheReply) {
 
 TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
     LoginLimits limits = short_silence();
-    limits.step_ms = 500;   // the first prompt never comes
+    limits.step_limit_ms = 500;   // the first prompt never comes
     const std::string banner = "\r\nPress any key to continue";
     LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
     EXPECT_EQ(run.result, -1);
@@ -310,7 +421,9 @@ TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
 
 // The report names the refusal, not the prompt that follows it.
 TEST(LoginStep, RefusalTextIsWhatTheHostSaidBeforeAskingAgain) {
-    struct Case { std::string reply, text; } cases[] = {
+    struct Case {
+        std::string reply, text;
+    } cases[] = {
         {"\r\n% Login invalid\r\n\r\nUsername: ", "% Login invalid\r\n"},
         {"\r\nLogin incorrect\r\nvm login: ", "Login incorrect\r\n"},
         {"\r\nUsername: ", "Username: "},   // asked again without a word

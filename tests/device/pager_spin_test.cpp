@@ -22,7 +22,7 @@ std::vector<int> answers_that_spin(int answers, const std::vector<bool>& arrives
     return spun;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PagerSpin, TriedAfterEveryAnswerWhileItPays) {
     EXPECT_EQ(answers_that_spin(5, std::vector<bool>(5, true)), (std::vector<int>{1, 2, 3, 4, 5}));

@@ -80,9 +80,7 @@ const std::vector<Case>& cases() {
         {"CR, spaces, CR",
          {feed("a\r\n---(more)---"), kAnswered, feed("\r            \r b\r\n")},
          "a\r\n b\r\n"},
-        {"CR, ESC [ K",
-         {feed("a\r\n-- more --"), kAnswered, feed("\r\x1b[Kb\r\n")},
-         "a\r\nb\r\n"},
+        {"CR, ESC [ K", {feed("a\r\n-- more --"), kAnswered, feed("\r\x1b[Kb\r\n")}, "a\r\nb\r\n"},
         {"ESC [ n D, ESC [ K",
          {feed("a\r\n --More-- "), kAnswered, feed("\x1b[10D\x1b[K interface x\r\n")},
          "a\r\n interface x\r\n"},
@@ -149,7 +147,8 @@ const std::vector<Case>& cases() {
          {feed(std::string(kPagerStripLineCap, 'x') + " --More-- "), kAnswered, feed("\b\b\b")},
          std::string(kPagerStripLineCap, 'x') + " --More-- \b\b\b"},
         {"a run of spaces past the cap is output",
-         {feed("--More--"), kAnswered, feed("\b" + std::string(kPagerStripEraseCap + 1, ' ') + "\b")},
+         {feed("--More--"), kAnswered,
+          feed("\b" + std::string(kPagerStripEraseCap + 1, ' ') + "\b")},
          std::string(kPagerStripEraseCap + 1, ' ') + "\b"},
         {"NUL and other bytes pass as they came",
          {feed("a\0b\r\n\xff\x01"s), kAnswered, feed("c\r\n")},
@@ -158,7 +157,7 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PagerStrip, Shapes) {
     for (const Case& c : cases()) {
@@ -227,8 +226,8 @@ std::vector<std::string> configuration(int count) {
 
 /// What the host writes: pages of `page_lines` lines, each but the last
 /// ending in the prompt, each after the first starting with the erase.
-std::vector<std::string> host_writes(const std::vector<std::string>& lines,
-                                     const PagerStyle& style, std::size_t page_lines) {
+std::vector<std::string> host_writes(const std::vector<std::string>& lines, const PagerStyle& style,
+                                     std::size_t page_lines) {
     std::vector<std::string> writes;
     for (std::size_t at = 0; at < lines.size(); at += page_lines) {
         std::string page = writes.empty() ? "" : style.erase;
@@ -262,13 +261,13 @@ std::string exchange_log(const std::vector<std::string>& writes, std::size_t rea
     return log;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PagerStrip, LongPagedConfigurationComesOutLineForLine) {
     const std::vector<PagerStyle> styles = {
         {"IOS", " --More-- ", kIosErase},
-        {"CR and spaces", "Press <SPACE> to continue or <Q> to quit:",
-         "\r" + std::string(41, ' ') + "\r"},
+        {"CR and spaces",
+         "Press <SPACE> to continue or <Q> to quit:", "\r" + std::string(41, ' ') + "\r"},
         {"ANSI", "  ---- More ----", "\x1b[42D" + std::string(42, ' ') + "\x1b[42D"},
         {"CR, ESC [ K", "---(more 45%)---", "\r\x1b[K"},
     };

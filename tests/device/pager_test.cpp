@@ -17,7 +17,7 @@ PagerAnswer answer_after(const std::vector<std::string>& appends) {
     return pager_answer_for(window);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PagerAnswerFor, PromptsOfCommonSystems) {
     struct Case {
@@ -105,14 +105,6 @@ TEST(PagerAnswerBytes, ByPromptAndMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer) * 10 + static_cast<int>(c.mode));
         EXPECT_EQ(std::string(pager_answer_bytes(c.answer, c.mode)), c.bytes);
-    }
-}
-
-TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
-    EXPECT_EQ(pager_answer_mode_named("return"), PagerAnswerMode::Return);
-    EXPECT_EQ(pager_answer_mode_named("space"), PagerAnswerMode::Space);
-    for (const char* wrong : {"", "Space", "RETURN", "enter", "space "}) {
-        EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
     }
 }
 

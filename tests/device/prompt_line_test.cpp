@@ -26,10 +26,9 @@ const std::vector<ArrivalCase>& arrival_cases() {
         {"user mode", "edge-rtr1>", "show clock\r\n12:00:00 UTC\r\nedge-rtr1>", true, true},
         {"after enable", "edge-rtr1>", "enable\r\nedge-rtr1#", true, true},
         {"config mode", "edge-rtr1>", "interface gi0/1\r\nedge-rtr1(config-if)#", true, true},
-        {"shell in another directory", "user@host:~$ ", "cd /tmp\r\nuser@host:/tmp$ ", true,
+        {"shell in another directory", "user@host:~$ ", "cd /tmp\r\nuser@host:/tmp$ ", true, true},
+        {"bracketed prompt with blank before the end", "[admin@sw1] > ", "\r\n[admin@sw1] > ", true,
          true},
-        {"bracketed prompt with blank before the end", "[admin@sw1] > ", "\r\n[admin@sw1] > ",
-         true, true},
         {"angle brackets", "<HUAWEI>", "display clock\r\n2026-12-21\r\n<HUAWEI>", true, true},
         {"square brackets in interface view", "<HUAWEI>", "interface Gi0/0/1\r\n[HUAWEI-Gi0/0/1]",
          true, true},
@@ -37,17 +36,19 @@ const std::vector<ArrivalCase>& arrival_cases() {
          "ls\r\n\x1b[?2004l\rfile\r\n" + kBusyboxPrompt, true, true},
         {"coloured prompt", kColourPrompt,
          "cd /tmp\r\n\x1b[01;32muser@host\x1b[00m:\x1b[01;34m/tmp\x1b[00m$ ", true, true},
-        {"title ended by ESC backslash", "edge-rtr1#", "x\r\n\x1b]0;a title\x1b\\edge-rtr1# ",
-         true, true},
-        {"two-byte sequences around the prompt", "edge-rtr1#", "\r\n\x1b" "7edge-rtr1#\x1b" "8",
+        {"title ended by ESC backslash", "edge-rtr1#", "x\r\n\x1b]0;a title\x1b\\edge-rtr1# ", true,
+         true},
+        {"two-byte sequences around the prompt", "edge-rtr1#",
+         "\r\n\x1b"
+         "7edge-rtr1#\x1b"
+         "8",
          true, true},
         {"erase after a pager ends in CR", "edge-rtr1#", "last\r\n\r        \redge-rtr1#", true,
          true},
         {"device line end CR LF CR", "edge-rtr1#", "end\r\n\redge-rtr1#", true, true},
-        {"kept prompt of several lines", "Last login: today\r\nedge-rtr1>", "\r\nedge-rtr1#",
-         true, true},
-        {"128 characters", "edge-rtr1#", "\r\nedge-rtr1" + std::string(118, 'x') + "#", true,
+        {"kept prompt of several lines", "Last login: today\r\nedge-rtr1>", "\r\nedge-rtr1#", true,
          true},
+        {"128 characters", "edge-rtr1#", "\r\nedge-rtr1" + std::string(118, 'x') + "#", true, true},
         {"129 characters", "edge-rtr1#", "\r\nedge-rtr1" + std::string(119, 'x') + "#", false,
          true},
         {"128 visible characters in colour", "edge-rtr1#",
@@ -64,8 +65,7 @@ const std::vector<ArrivalCase>& arrival_cases() {
         {"empty kept prompt", "", "\r\nedge-rtr1#", false, true},
         {"kept prompt without a name part", "$ ", "\r\n$ ", false, true},
         {"kept prompt that is only a line end", "\r\n", "\r\nhost$ ", false, true},
-        {"unfinished sequence after the prompt", "edge-rtr1#", "\r\nedge-rtr1#\x1b[", false,
-         false},
+        {"unfinished sequence after the prompt", "edge-rtr1#", "\r\nedge-rtr1#\x1b[", false, false},
         {"unfinished title after the prompt", "edge-rtr1#", "\r\nedge-rtr1#\x1b]0;ti", false,
          false},
         {"lone ESC after the prompt", "edge-rtr1#", "\r\nedge-rtr1#\x1b", false, false},
@@ -94,7 +94,7 @@ void expect_watch(const ArrivalCase& c, const PromptWatch& watch, const std::str
     EXPECT_EQ(watch_ends_like_prompt(watch), c.like_prompt) << c.name << how;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PromptLine, Table) {
     for (const ArrivalCase& c : arrival_cases()) {
@@ -117,7 +117,9 @@ TEST(PromptWatch, SameAnswersWhereverTheReadsAreCut) {
 }
 
 TEST(PromptName, Table) {
-    struct Case { std::string kept, name; } cases[] = {
+    struct Case {
+        std::string kept, name;
+    } cases[] = {
         {"edge-rtr1>", "edge-rtr1"},
         {"edge-rtr1(config)#", "edge-rtr1"},
         {"[admin@sw1] > ", "admin@sw1"},
@@ -135,7 +137,10 @@ TEST(PromptName, Table) {
 }
 
 TEST(ControlSequences, RemovedForMatching) {
-    struct Case { std::string text, visible; bool unfinished; } cases[] = {
+    struct Case {
+        std::string text, visible;
+        bool unfinished;
+    } cases[] = {
         {"plain", "plain", false},
         {"\x1b[01;32mgreen\x1b[00m", "green", false},
         {"\x1b[?2004hx", "x", false},
@@ -143,7 +148,10 @@ TEST(ControlSequences, RemovedForMatching) {
         {"a\x1b]0;title\x1b\\b", "ab", false},
         {"a\x1b]0;cut short\x1b[1mb", "ab", false},
         {"a\x1b]0;cut short\x1b]0;again\ab", "ab", false},
-        {"a\x1b" "7b\x1b" "8", "ab", false},
+        {"a\x1b"
+         "7b\x1b"
+         "8",
+         "ab", false},
         {"a\x1b[42Db", "ab", false},
         {"a\x1b[", "a", true},
         {"a\x1b]0;unended", "a", true},
@@ -169,4 +177,3 @@ TEST(PromptWatch, OverlongLineIsNoPromptUntilTheNextLineEnd) {
     prompt_watch_feed(watch, std::string(kMaxWatchedLine + 1, 'x') + "\r\nedge-rtr1#");
     EXPECT_TRUE(watch_ends_with_prompt_line(watch, "edge-rtr1"));
 }
-

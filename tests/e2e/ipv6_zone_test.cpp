@@ -27,7 +27,8 @@ std::string ip_command() {
 }
 
 /// Runs `body` on a thread of its own in a fresh network namespace whose
-/// loopback device is up and holds fe80::1/64; a namespace belongs to the
+/// loopback device is up and holds fe80::1/64 (at once usable: no duplicate
+/// address detection, which would leave it tentative for a while); a namespace belongs to the
 /// thread that made it and to the processes it starts. Why it could not be
 /// had, or empty once `body` ran.
 std::string in_own_network(const std::function<void()>& body) {
@@ -39,8 +40,9 @@ std::string in_own_network(const std::function<void()>& body) {
             problem = std::string("no network namespace of its own: ") + std::strerror(errno);
             return;
         }
-        for (std::vector<std::string> argv : {std::vector<std::string>{ip, "link", "set", "lo", "up"},
-                                              {ip, "addr", "add", kLinkLocal + "/64", "dev", "lo"}}) {
+        for (std::vector<std::string> argv :
+             {std::vector<std::string>{ip, "link", "set", "lo", "up"},
+              {ip, "addr", "add", kLinkLocal + "/64", "dev", "lo", "nodad"}}) {
             ChildEnd end = run_child({argv, "/", 10});
             if (end.status != 0) {
                 problem = argv[1] + " " + argv[2] + " failed: " + end.output + end.problem;
@@ -53,21 +55,24 @@ std::string in_own_network(const std::function<void()>& body) {
 }
 
 struct ZoneRun {
-    std::string host;     ///< the HOST value, PORT for the host's port
+    std::string host;   ///< the HOST value, PORT for the host's port
     bool reached;
 };
-}  // namespace
+}   // namespace
 
 TEST(Ipv6Zone, LinkLocalHostIsReachedThroughItsZone) {
     if (geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
     const ZoneRun cases[] = {
         {"[fe80::1%lo]:PORT", true},
-        {"[fe80::1%1]:PORT", true},     // the interface's number: lo is the first
-        {"fe80::1%lo", true},           // bare, on port 23
-        {"[fe80::1]:PORT", false},      // a link-local address needs its zone
+        {"[fe80::1%1]:PORT", true},   // the interface's number: lo is the first
+        {"fe80::1%lo", true},         // bare, on port 23
+        {"[fe80::1]:PORT", false},    // a link-local address needs its zone
         {"[fe80::1%nosuch0]:PORT", false},
     };
-    struct Got { std::string host, output, expected; std::string received, failure; };
+    struct Got {
+        std::string host, output, expected;
+        std::string received, failure;
+    };
     std::vector<Got> got;
     std::string problem = in_own_network([&] {
         for (const ZoneRun& c : cases) {
@@ -82,9 +87,11 @@ TEST(Ipv6Zone, LinkLocalHostIsReachedThroughItsZone) {
             std::string value = c.host;
             if (!bare) value.replace(value.find("PORT"), 4, std::to_string(host.port()));
             TempDir dir;
-            ChildEnd run = run_script_file(dir.path().string(), "HOST=" + value + "\nLOGIN=u/p\n", 20);
-            std::string expected = c.reached ? "\r\nhost$ \n"
-                                             : "Connect failure\nUnable to connect to " + value + "\n\n";
+            ChildEnd run =
+                run_script_file(dir.path().string(), "HOST=" + value + "\nLOGIN=u/p\n", 20);
+            std::string expected = c.reached
+                                       ? "\r\nhost$ \n"
+                                       : "Connect failure\nUnable to connect to " + value + "\n\n";
             std::vector<std::string> received = host.received();
             got.push_back({value, run.output, expected, received.empty() ? "" : received[0],
                            host.listening() ? host.failure() : "the host could not listen"});

@@ -37,7 +37,7 @@ private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };
-}  // namespace
+}   // namespace
 
 TEST(Options, HelpAndVersion) {
     TempDir dir;
@@ -55,8 +55,13 @@ TEST(Options, HelpAndVersion) {
 TEST(Options, WrongArgumentsKeepTheUsageMessage) {
     TempDir dir;
     std::vector<std::string> wrong[] = {
-        {}, {"a.scr", "b.scr"}, {"--check"}, {"--check", "a.scr", "b.scr"},
-        {"--help", "a.scr"}, {"--version", "x"}, {"a.scr", "--check"},
+        {},
+        {"a.scr", "b.scr"},
+        {"--check"},
+        {"--check", "a.scr", "b.scr"},
+        {"--help", "a.scr"},
+        {"--version", "x"},
+        {"a.scr", "--check"},
     };
     for (auto& args : wrong) {
         ChildEnd run = run_ostrel(args, dir.path().string());
@@ -69,7 +74,10 @@ TEST(Options, RefusedOptionIsToldWithTheUsage) {
     TempDir dir;
     write_file(dir.file("a.scr"), "LOGFILE=out.log\n");
     const std::string usage = "Usage: ostrel [OPTION]... scriptfile\n";
-    struct Case { std::vector<std::string> args; std::string output; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
         {{"--timeout", "700000", "a.scr"},
          "ostrel: --timeout takes a whole number of seconds from 10 to 604800: \"700000\"\n" +
              usage},
@@ -78,7 +86,8 @@ TEST(Options, RefusedOptionIsToldWithTheUsage) {
         {{"--timeout"}, "ostrel: --timeout needs a value\nNo script file parameter.\n" + usage},
         {{"--timeout", "a.scr"},
          "ostrel: --timeout takes a whole number of seconds from 10 to 604800: \"a.scr\"\n"
-         "No script file parameter.\n" + usage},
+         "No script file parameter.\n" +
+             usage},
     };
     for (auto& c : cases) {
         ChildEnd run = run_ostrel(c.args, dir.path().string());
@@ -91,7 +100,10 @@ TEST(Options, RefusedOptionIsToldWithTheUsage) {
 TEST(Options, CheckFindsTheScriptLikeTheRun) {
     TempDir dir;
     write_file(dir.file("daily.scr"), "ls\n");
-    struct Case { std::string name, output; int status; } cases[] = {
+    struct Case {
+        std::string name, output;
+        int status;
+    } cases[] = {
         {"daily", "daily.scr:1: command: \"ls\"\n", 0},
         {"weekly", "Script file weekly.scr missing\n", 1},
         {"run.S", "Script file run.S missing\n", 1},
@@ -126,7 +138,10 @@ TEST(Options, CheckTouchesNothing) {
 }
 
 TEST(Options, CheckExitsOneForRefusedOrOverLongLines) {
-    struct Case { std::string script; int status; } cases[] = {
+    struct Case {
+        std::string script;
+        int status;
+    } cases[] = {
         {"HOST=10.0.0.1\nLOGIN=u/p\ncat /var/log/messages\n", 0},
         {"HOST=10.0.0.1\nLOGIN=nopassword\n", 1},
         {"HOST=10.0.0.1:99999\n", 1},
@@ -165,4 +180,28 @@ TEST(Options, ExamplesPassTheCheck) {
         EXPECT_EQ(run.output.find(": warning: "), std::string::npos) << run.output;
     }
     EXPECT_GT(checked, 0);
+}
+
+// A reader of standard output that has gone (a pager quit early) kills
+// nothing: whatever the program says before a script runs, the failed write
+// is told on standard error and the exit status is the usual one.
+TEST(Options, StandardOutputWithoutReaderBeforeTheRun) {
+    TempDir dir;
+    write_file(dir.file("t.scr"), "HOST=10.0.0.1\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--help"}, 0},      {{"--version"}, 0},    {{"--check", "t.scr"}, 0},
+        {{"missing.scr"}, 1}, {{"--bogus", "a"}, 1}, {{}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {ostrel_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildEnd end = run_child({.argv = argv,
+                                  .directory = dir.path().string(),
+                                  .time_limit_seconds = 30,
+                                  .stdout_reader_gone = true});
+        EXPECT_EQ(end.status, c.status) << testing::PrintToString(c.args);
+    }
 }

@@ -11,11 +11,15 @@ using namespace std::string_literals;
 namespace {
 const std::string kUsage = "No script file parameter.\nUsage: ostrel scriptfile\n";
 const std::string kAnswer("\r\0", 2);
-}  // namespace
+}   // namespace
 
 TEST(StartUp, ArgumentsAndScriptFile) {
     TempDir dir;
-    struct Case { std::vector<std::string> args; std::string output; int status; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        int status;
+    } cases[] = {
         {{}, kUsage, 1},
         {{"a.scr", "b.scr"}, kUsage, 1},
         {{"daily"}, "Script file daily.scr missing\n", 1},
@@ -62,21 +66,22 @@ TEST(EndToEnd, ConnectionFailureGoesOn) {
 TEST(EndToEnd, FullScriptWithPagedCommandAndLogFile) {
     FakeHost host({{send("\xff\xfd\x01\xff\xfb\x03\r\nWelcome\r\nlogin: "), expect("admin\r\n"),
                     send("admin\r\nPassword: "), expect("s3cret\r\n"),
-                    send("\r\nLast login: Sun\r\nrouter# "),
-                    expect("show running-config\r\n"),
-                    send("show running-config\r\nhostname router\r\n --More-- "),
-                    expect(kAnswer),
+                    send("\r\nLast login: Sun\r\nrouter# "), expect("show running-config\r\n"),
+                    send("show running-config\r\nhostname router\r\n --More-- "), expect(kAnswer),
                     send("\r          \rinterface eth0\r\n\0end\r\nrouter# "s),
                     expect("exit" + kLogout), send("exit\r\n"), half_close()}});
     TempDir dir;
-    ChildEnd run = run_script_file(dir.path().string(),
-                                   "# nightly\nHOST=" + host.host_text() +
-                                       "\nLOGIN=admin/s3cret\nLOGFILE=logs\\router.log\n"
-                                       "show running-config\nexit\n");
+    ChildEnd run =
+        run_script_file(dir.path().string(), "# nightly\nHOST=" + host.host_text() +
+                                                 "\nLOGIN=admin/s3cret\nLOGFILE=logs\\router.log\n"
+                                                 "show running-config\nexit\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(host.failure(), "");
-    EXPECT_EQ(host.received()[0], "\xff\xf1\xff\xfb\x01\xff\xfd\x03" "admin\r\ns3cret\r\n"
-                                  "show running-config\r\n" + kAnswer + "exit" + kLogout);
+    EXPECT_EQ(host.received()[0],
+              "\xff\xf1\xff\xfb\x01\xff\xfd\x03"
+              "admin\r\ns3cret\r\n"
+              "show running-config\r\n" +
+                  kAnswer + "exit" + kLogout);
     EXPECT_EQ(run.output, "\r\nrouter# ");
     EXPECT_EQ(read_file(dir.file("logs/router.log")),
               "\r\nrouter# show running-config\r\nhostname router\r\n --More-- "

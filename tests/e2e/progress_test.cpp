@@ -82,7 +82,7 @@ Dialogue quick_login() {
     d.push_back(half_close());
     return d;
 }
-}  // namespace
+}   // namespace
 
 TEST(Progress, OnTheTerminalOnlyAndClearedAtTheEnd) {
     for (bool wanted : {true, false}) {

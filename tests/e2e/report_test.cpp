@@ -2,9 +2,9 @@
 // in the report, and the report holds whole lines only.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -32,12 +32,16 @@ Dialogue quick_login() {
 }
 
 Dialogue refusing_login() {
-    return {send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
-            send("\r\nLogin incorrect\r\nlogin: "), half_close()};
+    return {send("login: "),
+            expect("u\r\n"),
+            send("Password: "),
+            expect("p\r\n"),
+            send("\r\nLogin incorrect\r\nlogin: "),
+            half_close()};
 }
 
 const std::string kTooLong(300, 'x');
-}  // namespace
+}   // namespace
 
 TEST(Report, EveryOtherFailureHasItsPlace) {
     struct Session {
@@ -47,20 +51,22 @@ TEST(Report, EveryOtherFailureHasItsPlace) {
     };
     struct Case {
         std::string name;
-        std::vector<Dialogue> hosts;    ///< "HOST" in the script is the first host
+        std::vector<Dialogue> hosts;   ///< "HOST" in the script is the first host
         std::string script;
         std::vector<Session> sessions;
-        json outside;                   ///< the totals' failures
+        json outside;   ///< the totals' failures
         int other_failures;
     } cases[] = {
-        {"outside any session", {},
+        {"outside any session",
+         {},
          kTooLong + "\nLOGFILE=no/such/dir/x.log\nLOGFILE=/dev/full\nLOGFILE=\n",
          {},
          R"([{"line":1,"reason":"line longer than 254 characters"},
              {"line":2,"reason":"log file not opened: no/such/dir/x.log"},
              {"line":3,"reason":"log file not written: /dev/full"}])"_json,
          3},
-        {"script lines in a session", {{}},
+        {"script lines in a session",
+         {{}},
          "HOST\nLOGIN=nopassword\n" + kTooLong + "\nexit\n" + kTooLong + "\n",
          {{"script error",
            R"([{"line":2,"reason":"LOGIN line without \"/\""},
@@ -68,18 +74,22 @@ TEST(Report, EveryOtherFailureHasItsPlace) {
            json::array()}},
          R"([{"line":5,"reason":"line longer than 254 characters"}])"_json,
          3},
-        {"log files in a session", {quick_login()},
+        {"log files in a session",
+         {quick_login()},
          "HOST\nLOGIN=u/p\nLOGFILE=no/such/x.log\nLOGFILE=/dev/full\nexit\n",
          {{"log failed",
            R"([{"line":3,"reason":"log file not opened: no/such/x.log"},
                {"line":4,"reason":"log file not written: /dev/full"}])"_json,
            R"(["/dev/full"])"_json}},
-         json::array(), 2},
-        {"after a refused login", {refusing_login()},
+         json::array(),
+         2},
+        {"after a refused login",
+         {refusing_login()},
          "HOST\nLOGIN=u/p\nLOGFILE=no/such/x.log\n",
          {{"login refused", R"([{"line":3,"reason":"log file not opened: no/such/x.log"}])"_json,
            json::array()}},
-         json::array(), 1},
+         json::array(),
+         1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +98,8 @@ TEST(Report, EveryOtherFailureHasItsPlace) {
         if (script.starts_with("HOST\n")) script.replace(0, 4, "HOST=" + host.host_text());
         TempDir dir;
         write_file(dir.file("t.scr"), script);
-        ChildEnd run = run_ostrel({"--strict", "--report", "r.jsonl", "t.scr"}, dir.path().string());
+        ChildEnd run =
+            run_ostrel({"--strict", "--report", "r.jsonl", "t.scr"}, dir.path().string());
         EXPECT_EQ(run.status, 2) << run.output;
         std::vector<json> lines = report_lines(dir.file("r.jsonl"));
         ASSERT_EQ(lines.size(), c.sessions.size() + 1) << read_file(dir.file("r.jsonl"));
@@ -108,7 +119,7 @@ TEST(Report, EveryOtherFailureHasItsPlace) {
 TEST(Report, StandardOutputThatCannotBeWrittenIsAFailure) {
     struct Case {
         std::string name;
-        std::string redirect;     ///< for standard output, by the shell
+        std::string redirect;   ///< for standard output, by the shell
         bool reader_gone;
         std::string reason;
     } cases[] = {
@@ -120,11 +131,11 @@ TEST(Report, StandardOutputThatCannotBeWrittenIsAFailure) {
         FakeHost host({quick_login()});
         TempDir dir;
         write_file(dir.file("t.scr"), "HOST=" + host.host_text() + "\nLOGIN=u/p\nexit\n");
-        ChildEnd run = run_child(
-            {.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + c.redirect + " 2> err", ostrel_binary(),
-                      "--strict", "--report", "r.jsonl", "t.scr"},
-             .directory = dir.path().string(),
-             .stdout_reader_gone = c.reader_gone});
+        ChildEnd run =
+            run_child({.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + c.redirect + " 2> err",
+                                ostrel_binary(), "--strict", "--report", "r.jsonl", "t.scr"},
+                       .directory = dir.path().string(),
+                       .stdout_reader_gone = c.reader_gone});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(read_file(dir.file("err")),
                   "ostrel: unable to write standard output: " + c.reason + "\n");
@@ -133,8 +144,10 @@ TEST(Report, StandardOutputThatCannotBeWrittenIsAFailure) {
         // The prompt after the login is lost in the session, the run's last
         // line end after it.
         EXPECT_EQ(lines[0]["result"], "log failed");
-        EXPECT_EQ(lines[0]["failures"], R"([{"line":2,"reason":"standard output not written"}])"_json);
-        EXPECT_EQ(lines[1]["failures"], R"([{"line":3,"reason":"standard output not written"}])"_json);
+        EXPECT_EQ(lines[0]["failures"],
+                  R"([{"line":2,"reason":"standard output not written"}])"_json);
+        EXPECT_EQ(lines[1]["failures"],
+                  R"([{"line":3,"reason":"standard output not written"}])"_json);
         EXPECT_EQ(lines[1]["other_failures"], 2);
         EXPECT_EQ(host.failure(), "");
     }
@@ -150,13 +163,12 @@ TEST(Report, ThatIsTheScriptStopsTheStart) {
     write_file(dir.file("t.scr"), script);
     std::filesystem::create_symlink("t.scr", dir.file("link.scr"));
     std::filesystem::create_hard_link(dir.file("t.scr"), dir.file("hard.scr"));
-    struct Case { std::string report, script; } cases[] = {
-        {"t.scr", "t.scr"},
-        {"t.scr", "t"},                 // the name the run completes
-        {"./t.scr", "t.scr"},
-        {dir.file("t.scr"), "t.scr"},
-        {"link.scr", "t.scr"},
-        {"t.scr", "link.scr"},
+    // "t" is the script's name before the run completes it.
+    struct Case {
+        std::string report, script;
+    } cases[] = {
+        {"t.scr", "t.scr"},           {"t.scr", "t"},        {"./t.scr", "t.scr"},
+        {dir.file("t.scr"), "t.scr"}, {"link.scr", "t.scr"}, {"t.scr", "link.scr"},
         {"hard.scr", "t.scr"},
     };
     for (auto& c : cases) {
@@ -201,11 +213,13 @@ TEST(Report, LogFileLineNeverEmptiesTheScriptOrTheReport) {
 TEST(Report, FileThatStopsTakingLinesKeepsWholeLinesOnly) {
     TempDir dir;
     write_file(dir.file("t.scr"), "HOST=3dhost\nHOST=3dhost\n");
-    const std::vector<std::string> args{ostrel_binary(), "--strict", "--report", "r.jsonl", "t.scr"};
+    const std::vector<std::string> args{ostrel_binary(), "--strict", "--report", "r.jsonl",
+                                        "t.scr"};
     ChildEnd whole = run_child({.argv = args, .directory = dir.path().string()});
     ASSERT_EQ(whole.status, 2);
     std::vector<std::size_t> sizes;
-    for (const json& line : report_lines(dir.file("r.jsonl"))) sizes.push_back(line.dump().size() + 1);
+    for (const json& line : report_lines(dir.file("r.jsonl")))
+        sizes.push_back(line.dump().size() + 1);
     ASSERT_EQ(sizes.size(), 3u);
     // The file size limit falls in the middle of a line: in the second
     // session's, in the totals'.
@@ -218,7 +232,8 @@ TEST(Report, FileThatStopsTakingLinesKeepsWholeLinesOnly) {
                                   .file_size_limit = static_cast<long>(limit)});
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.output.find("Unable to write report file r.jsonl: File too large\n"),
-                  std::string::npos) << run.output;
+                  std::string::npos)
+            << run.output;
         std::vector<json> lines = report_lines(dir.file("r.jsonl"));
         ASSERT_EQ(lines.size(), kept) << read_file(dir.file("r.jsonl"));
         for (const json& line : lines) EXPECT_EQ(line["type"], "session");

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_host.h"
 #include "support/child_process.h"
+#include "support/fake_host.h"
 #include "support/test_files.h"
 
 namespace {
@@ -25,7 +25,7 @@ int status_of(const std::string& script, const std::vector<std::string>& options
     if (output) *output = run.output;
     return run.status;
 }
-}  // namespace
+}   // namespace
 
 TEST(Strict, StatusTwoForEachKindOfFailure) {
     struct Case {
@@ -39,11 +39,13 @@ TEST(Strict, StatusTwoForEachKindOfFailure) {
         {"login refused",
          {{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
            send("\r\nLogin incorrect\r\nlogin: "), half_close()}},
-         "HOST\nLOGIN=u/p\n", 2},
+         "HOST\nLOGIN=u/p\n",
+         2},
         {"command failed",
          {{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\n$ "),
            hangup()}},
-         "HOST\nLOGIN=u/p\na\nb\n", 2},
+         "HOST\nLOGIN=u/p\na\nb\n",
+         2},
         {"LOGIN without a slash", {{}}, "HOST\nLOGIN=nopassword\n", 2},
         {"LOGIN without a slash, not connected", {}, "LOGIN=nopassword\n", 2},
         {"over-long line", {}, std::string(300, 'x') + "\n", 2},
@@ -57,9 +59,9 @@ TEST(Strict, StatusTwoForEachKindOfFailure) {
             std::string script = c.script;
             if (!c.hosts.empty()) script.replace(0, 4, "HOST=" + host.host_text());
             std::string output;
-            int status = status_of(script, strict ? std::vector<std::string>{"--strict"}
-                                                  : std::vector<std::string>{},
-                                   &output);
+            int status = status_of(
+                script, strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{},
+                &output);
             EXPECT_EQ(status, strict ? c.strict_status : 0) << output;
             host.received();
         }

@@ -42,9 +42,9 @@ PromptRun run_until_prompt(Dialogue host_dialogue, const std::string& commands) 
     FakeHost host({std::move(host_dialogue)});
     TempDir dir;
     write_file(dir.file("t.scr"), "HOST=" + host.host_text() + "\nLOGIN=u/p\n" + commands);
-    ChildEnd end = run_ostrel({"--until-prompt", "--strict", "--report", "r.jsonl", "--timeout",
-                               "20", "t.scr"},
-                              dir.path().string(), 60);
+    ChildEnd end = run_ostrel(
+        {"--until-prompt", "--strict", "--report", "r.jsonl", "--timeout", "20", "t.scr"},
+        dir.path().string(), 60);
     PromptRun run{end.status, end.output, read_file(dir.file("r.jsonl")), host.received()[0]};
     EXPECT_FALSE(end.timed_out);
     return run;
@@ -53,7 +53,7 @@ PromptRun run_until_prompt(Dialogue host_dialogue, const std::string& commands) 
 bool holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
-}  // namespace
+}   // namespace
 
 // Three commands whose output must each stand whole before the next one's.
 TEST(UntilPromptRun, OutputIsNeverCutNorShifted) {
@@ -83,11 +83,11 @@ TEST(UntilPromptRun, OutputIsNeverCutNorShifted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PromptRun run = run_until_prompt(joined({echoing_login(), c.a, b_and_c[0], b_and_c[1]}),
-                                   commands);
+        PromptRun run =
+            run_until_prompt(joined({echoing_login(), c.a, b_and_c[0], b_and_c[1]}), commands);
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.output, "\r\nR1#" + c.a_output + "show b\r\nb1\r\nb2\r\nR1#" +
-                                  "show c\r\nc1\r\nR1#\n");
+        EXPECT_EQ(run.output,
+                  "\r\nR1#" + c.a_output + "show b\r\nb1\r\nb2\r\nR1#" + "show c\r\nc1\r\nR1#\n");
         EXPECT_TRUE(holds(run.report, "\"result\":\"ok\"")) << run.report;
         // No key went out that the host did not ask for.
         EXPECT_FALSE(holds(run.received, "\r\0"s)) << testing::PrintToString(run.received);
@@ -97,9 +97,9 @@ TEST(UntilPromptRun, OutputIsNeverCutNorShifted) {
 // A banner line that ends like a prompt is kept at the login; the host shows
 // its real prompt soon after, and every command still ends at it.
 TEST(UntilPromptRun, BannerThatLooksLikeAPromptCostsNoCommand) {
-    Dialogue host = {send(kWillEcho + "Username: "), expect("u\r\n"), send("u\r\nPassword: "),
-                     expect("p\r\n"), send("\r\nWelcome to [core]"), pause_ms(300),
-                     send("\r\n\r\ncore#")};
+    Dialogue host = {
+        send(kWillEcho + "Username: "), expect("u\r\n"), send("u\r\nPassword: "), expect("p\r\n"),
+        send("\r\nWelcome to [core]"),  pause_ms(300),   send("\r\n\r\ncore#")};
     host = joined({host, echoed("show a", "a1\r\n", "core#"), echoed("show b", "b1\r\n", "core#")});
     PromptRun run = run_until_prompt(host, "show a\nshow b\nexit\n");
     EXPECT_EQ(run.status, 0) << run.output;
@@ -113,30 +113,42 @@ TEST(UntilPromptRun, FailuresAreNeverSuccess) {
         std::string name;
         Dialogue host;
         std::string commands;
-        std::string result;       ///< the session's "result" in the report
-        std::string in_report;    ///< more that the report says
+        std::string result;      ///< the session's "result" in the report
+        std::string in_report;   ///< more that the report says
         std::string in_output;
         std::string never_received;
     } cases[] = {
         {"closed in the middle of a command",
-         joined({echoing_login(), {expect("show a\r\n"), send("show a\r\nline 1\r\nli"), hangup()}}),
+         joined(
+             {echoing_login(), {expect("show a\r\n"), send("show a\r\nline 1\r\nli"), hangup()}}),
          "show a\nshow b\nexit\n", "commands failed", "host closed the connection",
          "Connection closed by", ""},
         {"closed after the password, with a goodbye",
          {send(kWillEcho + "Username: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
           send("\r\nGoodbye\r\n"), hangup()},
-         "show a\n", "login closed", "\"login_last_line\":\"Goodbye\"", "Logon to", "show a"},
+         "show a\n",
+         "login closed",
+         "\"login_last_line\":\"Goodbye\"",
+         "Logon to",
+         "show a"},
         {"closed after the user name",
-         {send(kWillEcho + "Username: "), expect("u\r\n"), hangup()}, "show a\n", "login closed",
-         "", "Logon to", "p\r\n"},
+         {send(kWillEcho + "Username: "), expect("u\r\n"), hangup()},
+         "show a\n",
+         "login closed",
+         "",
+         "Logon to",
+         "p\r\n"},
         {"refused with \"last attempt\"",
          {send("Username: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
           send("\r\n% Login invalid, last attempt\r\n\r\nUsername: "), pause_ms(2000)},
-         "show a\n", "login refused", "\"login_last_line\":\"% Login invalid, last attempt\"",
-         "Logon to", "show a"},
+         "show a\n",
+         "login refused",
+         "\"login_last_line\":\"% Login invalid, last attempt\"",
+         "Logon to",
+         "show a"},
         {"the prompt never comes back",
-         joined({echoing_login(), {expect("show a\r\n"), send("show a\r\nworking"),
-                                   pause_ms(30000)}}),
+         joined(
+             {echoing_login(), {expect("show a\r\n"), send("show a\r\nworking"), pause_ms(30000)}}),
          "show a\n", "commands failed", "time limit reached", "Time limit of 20 s", ""},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,7 @@ TEST(LogWrite, MidLineIsKeptForStandardOutputAndTheFileApart) {
     log_write(log, "part");
     EXPECT_TRUE(log_mid_line(log));
     log_close(log);
-    EXPECT_TRUE(log_mid_line(log));    // standard output still after "host$ "
+    EXPECT_TRUE(log_mid_line(log));   // standard output still after "host$ "
     log_write(log, "\n");
     EXPECT_FALSE(log_mid_line(log));
 }

@@ -1,21 +1,21 @@
 #include "real_server.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "support/child_process.h"
 
@@ -71,7 +71,7 @@ bool listening_on(const std::string& address, int port) {
     sockaddr_in wanted = socket_address(address, port);
     std::ifstream table("/proc/net/tcp");
     std::string line;
-    std::getline(table, line);  // column titles
+    std::getline(table, line);   // column titles
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, local, remote, state;
@@ -92,8 +92,8 @@ std::string current_user_name() {
 }
 
 /// Starts `argv` with `environment` in a process group of its own, output to `log`.
-pid_t start_process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                    const std::string& log) {
+pid_t start_process(const std::vector<std::string>& argv,
+                    const std::vector<std::string>& environment, const std::string& log) {
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -116,7 +116,7 @@ pid_t start_process(const std::vector<std::string>& argv, const std::vector<std:
     _exit(127);
 }
 
-}  // namespace
+}   // namespace
 
 std::string server_name(ServerKind kind) {
     return kind == ServerKind::Busybox ? "busybox" : "inetutils";
@@ -130,12 +130,14 @@ std::string server_missing(ServerKind kind) {
     if (kind == ServerKind::Busybox) {
         // The plain busybox package has no telnetd applet.
         if (!executable(kBusybox) ||
-            run_child({{kBusybox, "--list"}, "/", 10}).output.find("\ntelnetd\n") == std::string::npos)
+            run_child({{kBusybox, "--list"}, "/", 10}).output.find("\ntelnetd\n") ==
+                std::string::npos)
             return "busybox telnetd missing (Debian package busybox-static)";
         return "";
     }
     if (!executable(kTelnetd) ||
-        run_child({{kTelnetd, "--version"}, "/", 10}).output.find("GNU inetutils") == std::string::npos)
+        run_child({{kTelnetd, "--version"}, "/", 10}).output.find("GNU inetutils") ==
+            std::string::npos)
         return "GNU inetutils telnetd missing (Debian package inetutils-telnetd)";
     if (!executable(kInetd)) return "inetd missing (Debian package openbsd-inetd)";
     if (current_user_name().empty()) return "the current user has no name for inetd.conf";
@@ -186,25 +188,39 @@ void RealServer::write_login_program(const std::string& shell_directory) const {
     std::string host = "rs-" + server_name(kind_);
     std::string program =
         "#!/bin/bash\n"
-        "printf '%s' " + shell_quoted(texts_.banner) + "\n"
+        "printf '%s' " +
+        shell_quoted(texts_.banner) +
+        "\n"
         "for attempt in 1 2 3; do\n"
-        "  printf '%s login: ' " + shell_quoted(host) + "\n"
+        "  printf '%s login: ' " +
+        shell_quoted(host) +
+        "\n"
         "  IFS= read -r user || exit 1\n"
-        "  printf '%s\\n' \"$user\" >> " + shell_quoted(files_.file("users")) + "\n"
+        "  printf '%s\\n' \"$user\" >> " +
+        shell_quoted(files_.file("users")) +
+        "\n"
         "  stty -echo\n"
         "  printf 'Password: '\n"
         "  IFS= read -r password || exit 1\n"
         "  stty echo\n"
         "  printf '\\n'\n"
-        "  if [ \"$user\" = " + shell_quoted(kServerUser) + " ] && [ \"$password\" = " +
-        shell_quoted(kServerPassword) + " ]; then\n"
-        "    printf '%s' " + shell_quoted(texts_.after_password) + "\n"
-        "    cd " + shell_quoted(shell_directory) + " || exit 1\n"
-        "    printf 'Welcome to %s\\n' " + shell_quoted(host) + "\n"
-        "    exec env -i HOME=" + shell_quoted(shell_directory) +
-        " HISTFILE=" + shell_quoted(files_.file("history")) +
+        "  if [ \"$user\" = " +
+        shell_quoted(kServerUser) + " ] && [ \"$password\" = " + shell_quoted(kServerPassword) +
+        " ]; then\n"
+        "    printf '%s' " +
+        shell_quoted(texts_.after_password) +
+        "\n"
+        "    cd " +
+        shell_quoted(shell_directory) +
+        " || exit 1\n"
+        "    printf 'Welcome to %s\\n' " +
+        shell_quoted(host) +
+        "\n"
+        "    exec env -i HOME=" +
+        shell_quoted(shell_directory) + " HISTFILE=" + shell_quoted(files_.file("history")) +
         " TERM=\"${TERM:-dumb}\" PATH=/usr/bin:/bin LANG=C SERVER_ROLE=" + server_name(kind_) +
-        " PS1=" + shell_quoted(prompt()) + " /bin/bash --norc --noprofile -i\n"
+        " PS1=" + shell_quoted(prompt()) +
+        " /bin/bash --norc --noprofile -i\n"
         "  fi\n"
         "  sleep 1\n"
         "  printf '\\nLogin incorrect\\n'\n"
@@ -236,8 +252,8 @@ void RealServer::start() {
         return;
     }
     if (!wait_until_listening())
-        failure_ = server_name(kind_) + " server did not listen on " + where + ": " +
-                   read_file(log);
+        failure_ =
+            server_name(kind_) + " server did not listen on " + where + ": " + read_file(log);
 }
 
 bool RealServer::wait_until_listening() {

@@ -5,8 +5,8 @@
 // login program of the test's own on the server's pty, which starts a real
 // interactive shell; no system account is used or changed.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 #include "support/test_files.h"

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <thread>
-#include <csignal>
-#include <sys/types.h>
 
 #include "real_server.h"
 #include "support/child_process.h"
@@ -108,7 +108,7 @@ protected:
         ASSERT_EQ(server_->failure(), "");
     }
 
-    TempDir dir_;  // the shells' directory; outlives the server
+    TempDir dir_;   // the shells' directory; outlives the server
     std::unique_ptr<RealServer> server_;
 };
 
@@ -119,13 +119,14 @@ TEST_P(RealServerTest, LogsInRunsCommandsAndLogsOut) {
         SCOPED_TRACE(until_prompt ? "--until-prompt" : "default");
         std::vector<std::string> options;
         if (until_prompt) options.push_back("--until-prompt");
-        ChildEnd run = run_job(dir_, login_lines(*server_) +
-                                         "echo one two three\n"
-                                         "uname -s\n"
-                                         "printf 'alpha\\nbeta\\ngamma\\n'\n"
-                                         "printf 'name\\tvalue\\n'\n"
-                                         "pwd\n"
-                                         "exit\n",
+        ChildEnd run = run_job(dir_,
+                               login_lines(*server_) +
+                                   "echo one two three\n"
+                                   "uname -s\n"
+                                   "printf 'alpha\\nbeta\\ngamma\\n'\n"
+                                   "printf 'name\\tvalue\\n'\n"
+                                   "pwd\n"
+                                   "exit\n",
                                options);
         expect_ran_to_its_end(run);
         Screen expected{server_->prompt()};
@@ -155,7 +156,8 @@ TEST_P(RealServerTest, PagedFileArrivesWhole) {
     std::vector<std::string> file_lines;
     for (int n = 1; n <= 3000; ++n) {
         std::string number = std::to_string(n);
-        file_lines.push_back("line " + std::string(4 - number.size(), '0') + number + " of the paged file");
+        file_lines.push_back("line " + std::string(4 - number.size(), '0') + number +
+                             " of the paged file");
         file += file_lines.back() + "\n";
     }
     write_file(dir_.file("paged.txt"), file);
@@ -167,11 +169,11 @@ TEST_P(RealServerTest, PagedFileArrivesWhole) {
                                      "exit\n");
     expect_ran_to_its_end(run);
     std::vector<std::string> screen = terminal_lines(run.output);
-    EXPECT_EQ(first_difference(lines_where(screen, [](const std::string& line) {
-                                   return line.starts_with("line ");
-                               }),
-                               file_lines),
-              "");
+    EXPECT_EQ(
+        first_difference(
+            lines_where(screen, [](const std::string& line) { return line.starts_with("line "); }),
+            file_lines),
+        "");
     auto last_paged = std::find(screen.begin(), screen.end(), file_lines.back());
     EXPECT_NE(std::find(last_paged, screen.end(), "pager done"), screen.end());
 }
@@ -183,9 +185,11 @@ TEST_P(RealServerTest, PipedPagerThatRepeatsItselfAtTheEnd) {
                                      "seq 1 300 | more\n"
                                      "exit\n");
     expect_ran_to_its_end(run);
-    EXPECT_EQ(first_difference(lines_where(terminal_lines(run.output), all_digits), numbers(1, 300)), "");
+    EXPECT_EQ(
+        first_difference(lines_where(terminal_lines(run.output), all_digits), numbers(1, 300)), "");
     EXPECT_GT(count_occurrences(run.output, "(END)"), 0u);
-    EXPECT_LE(count_occurrences(run.output, "(END)"), 60u) << "answers went on after the pager repeated itself";
+    EXPECT_LE(count_occurrences(run.output, "(END)"), 60u)
+        << "answers went on after the pager repeated itself";
 }
 
 TEST_P(RealServerTest, TwoHundredThousandLinesInOrder) {
@@ -211,7 +215,8 @@ TEST_P(RealServerTest, LoginTextsThatMentionThePassword) {
         if (until_prompt) options.push_back("--until-prompt");
         ChildEnd run = run_job(dir_, login_lines(server) + "echo signed on\nexit\n", options);
         expect_ran_to_its_end(run);
-        EXPECT_NE(run.output.find("signed on\r\n"), std::string::npos) << testing::PrintToString(run.output);
+        EXPECT_NE(run.output.find("signed on\r\n"), std::string::npos)
+            << testing::PrintToString(run.output);
         EXPECT_EQ(server.user_names(), std::vector<std::string>{kServerUser});
         EXPECT_EQ(run.output.find(kServerPassword), std::string::npos);
     }
@@ -278,14 +283,16 @@ TEST_P(RealServerTest, CommandCutByTheTimeLimitIsInterrupted) {
     // ending by silence) runs on for ever once the connection is gone, unless
     // it was interrupted. The shell is the login program's process, which
     // leads the session of the pty: all the command started belongs to it.
-    ChildEnd run = run_job(dir_, login_lines(*server_) +
-                                     "echo $$ > shell.pid\n"
-                                     "trap '' HUP; while :; do echo busy; sleep 1; done\n"
-                                     "echo never reached\n",
+    ChildEnd run = run_job(dir_,
+                           login_lines(*server_) +
+                               "echo $$ > shell.pid\n"
+                               "trap '' HUP; while :; do echo busy; sleep 1; done\n"
+                               "echo never reached\n",
                            {"--until-prompt", "--timeout", "10"});
     expect_ran_to_its_end(run);
     EXPECT_NE(run.output.find("Time limit of 10 s reached waiting for the output of"),
-              std::string::npos) << run.output;
+              std::string::npos)
+        << run.output;
     std::string shell = read_file(dir_.file("shell.pid"));
     ASSERT_TRUE(all_digits(shell.substr(0, shell.find('\n')))) << shell;
     pid_t session = std::stoi(shell);
@@ -332,7 +339,8 @@ TEST(RealServers, OneScriptVisitsBothWithALogEach) {
                                     "echo \"server: $SERVER_ROLE\"\n"
                                     "seq 1 3\n"
                                     "exit\n"
-                                    "LOGFILE=logs\\b.log\n" + login_lines(b) +
+                                    "LOGFILE=logs\\b.log\n" +
+                                    login_lines(b) +
                                     "echo \"server: $SERVER_ROLE\"\n"
                                     "seq 4 6\n");
     expect_ran_to_its_end(run);
@@ -340,24 +348,32 @@ TEST(RealServers, OneScriptVisitsBothWithALogEach) {
     // A new log starts with a line end and the prompt of the last good login:
     // none yet in a.log, the first host's in b.log, then each login's own.
     Screen in_a{a.prompt(), {"", ""}};
-    in_a.command("echo \"server: $SERVER_ROLE\"", {"server: busybox"}).command("seq 1 3", {"1", "2", "3"});
-    EXPECT_EQ(first_difference(terminal_lines(read_file(dir.file("logs/a.log"))), in_a.ended()), "");
+    in_a.command("echo \"server: $SERVER_ROLE\"", {"server: busybox"})
+        .command("seq 1 3", {"1", "2", "3"});
+    EXPECT_EQ(first_difference(terminal_lines(read_file(dir.file("logs/a.log"))), in_a.ended()),
+              "");
     Screen in_b{b.prompt(), {"", trimmed(a.prompt())}};
-    in_b.command("echo \"server: $SERVER_ROLE\"", {"server: inetutils"}).command("seq 4 6", {"4", "5", "6"});
-    EXPECT_EQ(first_difference(terminal_lines(read_file(dir.file("logs/b.log"))), in_b.ended()), "");
+    in_b.command("echo \"server: $SERVER_ROLE\"", {"server: inetutils"})
+        .command("seq 4 6", {"4", "5", "6"});
+    EXPECT_EQ(first_difference(terminal_lines(read_file(dir.file("logs/b.log"))), in_b.ended()),
+              "");
 }
 
 TEST(TerminalView, ShowsWhatAScreenWouldShow) {
-    struct Case { std::string bytes; std::vector<std::string> lines; } cases[] = {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
         {"a\r\nb\n", {"a", "b"}},
-        {std::string("x\r\0y\r\n", 6), {"y"}},                           // CR NUL: back to the start
-        {"--More--\r24      \r\n", {"24"}},                              // prompt overwritten
-        {"\x1b[7m--More--\x1b[27m\r\x1b[Kline\r\n", {"line"}},          // erased, then a line
+        {std::string("x\r\0y\r\n", 6), {"y"}},                   // CR NUL: back to the start
+        {"--More--\r24      \r\n", {"24"}},                      // prompt overwritten
+        {"\x1b[7m--More--\x1b[27m\r\x1b[Kline\r\n", {"line"}},   // erased, then a line
         {"\x1b[?2004h\x1b]0;title\a$ ls\r\n\x1b[?2004l\rfile\r\n", {"$ ls", "file"}},
         {"ab\bc\tz\x1b(B\r\n", {"ac      z"}},
-        {"prompt$ ", {"prompt$"}},                                       // unfinished last line
+        {"prompt$ ", {"prompt$"}},   // unfinished last line
     };
-    for (const Case& c : cases) EXPECT_EQ(terminal_lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal_lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
 
-}  // namespace
+}   // namespace

@@ -47,21 +47,23 @@ std::size_t escape_sequence(std::string_view bytes, std::size_t at, Screen& scre
     if (bytes[i] == '[') {
         std::size_t start = ++i;
         while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
-        if (i < bytes.size() && bytes[i] == 'K') screen.erase_in_line(bytes.substr(start, i - start));
+        if (i < bytes.size() && bytes[i] == 'K')
+            screen.erase_in_line(bytes.substr(start, i - start));
         return i + 1;
     }
-    if (bytes[i] == ']') {  // operating-system command (a window title): ends at BEL or ESC backslash
+    if (bytes[i] ==
+        ']') {   // operating-system command (a window title): ends at BEL or ESC backslash
         for (++i; i < bytes.size(); ++i) {
             if (bytes[i] == '\a') return i + 1;
             if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '\\') return i + 2;
         }
         return i;
     }
-    if (bytes[i] == '(' || bytes[i] == ')') return i + 2;  // character set choice
+    if (bytes[i] == '(' || bytes[i] == ')') return i + 2;   // character set choice
     return i + 1;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string> terminal_lines(std::string_view bytes) {
     Screen screen;

@@ -2,8 +2,8 @@
 // program keeps what arrived, says what failed, waits no longer than its own
 // timers and goes on with the next host of the script.
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "reliability/sessions.h"
 #include "support/child_process.h"
@@ -21,7 +21,7 @@ struct CloseCase {
     /// reset has arrived by the following call is up to the kernel, so the
     /// failure may surface one step later.
     std::vector<std::string> logs;
-    double silences;          ///< timer waits this host's session may cost
+    double silences;   ///< timer waits this host's session may cost
 };
 
 std::string with_host(std::string text, const std::string& host) {
@@ -39,40 +39,50 @@ Dialogue logged_in_then(std::vector<HostStep> rest) {
 const CloseCase kCases[] = {
     // A host that closes before it lets the user in has refused the login,
     // at whichever step: nothing more is sent, and no command runs.
-    {"ClosedBeforeAnyPrompt", {expect(kNop), hangup()},
-     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"}, 0},
-    {"ClosedAfterUserName", {expect(kNop), send("login: "), expect("u\r\n"), hangup()},
-     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"}, 0},
+    {"ClosedBeforeAnyPrompt",
+     {expect(kNop), hangup()},
+     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"},
+     0},
+    {"ClosedAfterUserName",
+     {expect(kNop), send("login: "), expect("u\r\n"), hangup()},
+     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"},
+     0},
     {"ClosedAfterPassword",
      {expect(kNop), send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
       hangup()},
-     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"}, 0},
+     {"Logon to %h failed\n", "Receive error\nLogon to %h failed\n"},
+     0},
     // Output cut by the close is a failed command, said in the log.
-    {"ClosedInTheMiddleOfOutput", logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), hangup()}),
+    {"ClosedInTheMiddleOfOutput",
+     logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), hangup()}),
      {"\r\nhost$ ls\r\nfile-one\r\nfile-tw\r\nConnection closed by %h\nUnable to process ls\r\n\n",
-      "\r\nhost$ ls\r\nfile-one\r\nfile-twReceive error\nUnable to process ls\r\n\n"}, 1},
+      "\r\nhost$ ls\r\nfile-one\r\nfile-twReceive error\nUnable to process ls\r\n\n"},
+     1},
     {"ResetInTheMiddleOfOutput",
      logged_in_then({send("ls\r\nfile-one\r\nfile-tw"), pause_ms(200), reset()}),
-     {"\r\nhost$ ls\r\nfile-one\r\nfile-tw" "Receive error\nUnable to process ls\r\n\n"}, 1},
+     {"\r\nhost$ ls\r\nfile-one\r\nfile-tw"
+      "Receive error\nUnable to process ls\r\n\n"},
+     1},
     {"ClosedDuringTheLogoutDrain",
      logged_in_then({send("ls\r\nfile-one\r\nhost$ "), expect("exit" + kLogout),
                      send("logout\r\nConnection to host clo"), hangup()}),
-     {"\r\nhost$ ls\r\nfile-one\r\nhost$ "}, 2},
+     {"\r\nhost$ ls\r\nfile-one\r\nhost$ "},
+     2},
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 class HostGoesAway : public testing::TestWithParam<CloseCase> {};
-}  // namespace
+}   // namespace
 
 TEST_P(HostGoesAway, KeepsWhatArrivedAndGoesOnWithTheNextHost) {
     const CloseCase& c = GetParam();
     FakeHost faulty({c.host});
     FakeHost good({good_host()});
     TempDir dir;
-    ChildEnd end = run_script_file(dir.path().string(),
-                                   "HOST=" + faulty.host_text() + "\nLOGIN=u/p\nls\nexit\n" +
-                                       good_host_lines(good.host_text()));
+    ChildEnd end = run_script_file(dir.path().string(), "HOST=" + faulty.host_text() +
+                                                            "\nLOGIN=u/p\nls\nexit\n" +
+                                                            good_host_lines(good.host_text()));
     const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     std::vector<std::string> expected;

@@ -44,7 +44,7 @@ std::string repeated(const std::string& block, std::size_t total) {
     return all;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Flood, HundredMegabytesWithoutPromptThenHugeOutputStayBounded) {
     constexpr int kPromptlessBytes = 100'000'000;
@@ -52,15 +52,17 @@ TEST(Flood, HundredMegabytesWithoutPromptThenHugeOutputStayBounded) {
     const std::string block = output_block();
     FakeHost silent({{expect(kNop), flood(kPromptlessBlock, kPromptlessBytes), hangup()}});
     Dialogue talkative = login_dialogue("u", "p", "Last login: Mon\r\nbig$ ");
-    talkative.insert(talkative.end(), {expect("cat big\r\n"), send("cat big\r\n"),
-                                       flood(block, kOutputBytes), send("\r\nbig$ "),
-                                       expect("exit" + kLogout), hangup()});
+    talkative.insert(talkative.end(),
+                     {expect("cat big\r\n"), send("cat big\r\n"), flood(block, kOutputBytes),
+                      send("\r\nbig$ "), expect("exit" + kLogout), hangup()});
     FakeHost verbose({talkative});
     TempDir dir;
-    ChildEnd end = run_script_file(dir.path().string(),
-                                   "HOST=" + silent.host_text() + "\nLOGIN=u/p\n"
-                                   "HOST=" + verbose.host_text() + "\nLOGIN=u/p\n"
-                                   "LOGFILE=big.log\ncat big\nexit\n");
+    ChildEnd end = run_script_file(dir.path().string(), "HOST=" + silent.host_text() +
+                                                            "\nLOGIN=u/p\n"
+                                                            "HOST=" +
+                                                            verbose.host_text() +
+                                                            "\nLOGIN=u/p\n"
+                                                            "LOGFILE=big.log\ncat big\nexit\n");
     const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(output, "Logon to " + silent.host_text() + " failed\n\r\nbig$ ");
@@ -98,8 +100,10 @@ TEST(Flood, NegotiationFromAHostThatNeverReadsCannotHang) {
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(good.received()[0], kGoodHostReceived);
     ASSERT_TRUE(output.starts_with(kGoodHostLog)) << output.substr(0, 300);
-    EXPECT_LE(count_occurrences(output, "Send error\n"), 3u) << "one failed reply, not one per request";
-    EXPECT_TRUE(output.ends_with("Logon to " + deaf.host_text() + " failed\n")) << output.substr(0, 300);
+    EXPECT_LE(count_occurrences(output, "Send error\n"), 3u)
+        << "one failed reply, not one per request";
+    EXPECT_TRUE(output.ends_with("Logon to " + deaf.host_text() + " failed\n"))
+        << output.substr(0, 300);
     EXPECT_EQ(read_file(dir.file("after.log")), "\r\ngood$ \n");   // the script went on
     // The good host's two silences, a few stuck sends of a silence each, and a margin.
     EXPECT_LT(end.wall_seconds, 5 * kSilenceSeconds + 4);

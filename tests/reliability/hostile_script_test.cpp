@@ -43,8 +43,8 @@ std::string junk_script(int& too_long) {
     add_too_long("HOST=127.0.0.1:1 " + std::string(100'000, ' ') + "HOST=127.0.0.1:1");
     add_too_long(std::string(255, 'y'));
     add_too_long(std::string(40'000, '\0') + "\r" + std::string(60'000, '\r'));
-    script += std::string(254, 'z') + "\r\n";   // at the limit: no report
-    script += std::string(253, 'z') + "\r\r\n";  // a lone CR stays: at the limit again
+    script += std::string(254, 'z') + "\r\n";     // at the limit: no report
+    script += std::string(253, 'z') + "\r\r\n";   // a lone CR stays: at the limit again
     for (int i = 0; i < 1'000'000; ++i) {
         switch (random() % 6) {
             case 0: script += binary_line(random) + "\n"; break;
@@ -59,7 +59,7 @@ std::string junk_script(int& too_long) {
     script += "LOGFILE=last.log";   // the last line, without its line feed
     return script;
 }
-}  // namespace
+}   // namespace
 
 TEST(HostileScript, MillionLinesOfJunkRunToTheEnd) {
     TempDir dir;
@@ -80,15 +80,13 @@ TEST(HostileScript, MillionLinesOfJunkRunToTheEnd) {
 
 TEST(HostileScript, ThousandsOfHostsAndLogFilesLeakNoDescriptor) {
     // With 32 descriptors, a leak of one per line fails within a few lines.
-    std::string closed;
-    {
-        FakeHost gone({});
-        closed = gone.host_text();
-    }
+    // Nothing listens on port 1 (a freed port could be taken by another test).
+    const std::string closed = "127.0.0.1:1";
     constexpr int kAccepted = 40;
     FakeHost open(std::vector<Dialogue>(kAccepted, Dialogue{hangup()}));
     std::string script;
-    for (int i = 0; i < kAccepted; ++i) script += "LOGFILE=run.log\nHOST=" + open.host_text() + "\n";
+    for (int i = 0; i < kAccepted; ++i)
+        script += "LOGFILE=run.log\nHOST=" + open.host_text() + "\n";
     for (int i = 0; i < 2000; ++i) script += "LOGFILE=run.log\nHOST=" + closed + "\n";
     TempDir dir;
     write_file(dir.file("t.scr"), script);
@@ -97,6 +95,7 @@ TEST(HostileScript, ThousandsOfHostsAndLogFilesLeakNoDescriptor) {
                               .open_files_limit = 32});
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.output, "");
-    EXPECT_EQ(read_file(dir.file("run.log")), "\r\nConnect failure\nUnable to connect to " + closed + "\n\n");
+    EXPECT_EQ(read_file(dir.file("run.log")),
+              "\r\nConnect failure\nUnable to connect to " + closed + "\n\n");
     EXPECT_EQ(open.failure(), "");
 }

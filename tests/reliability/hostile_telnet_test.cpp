@@ -63,44 +63,57 @@ CatRun cat_session(Dialogue login, const std::vector<std::string>& pieces) {
     run.failure = fake.failure();
     return run;
 }
-}  // namespace
+}   // namespace
 
 TEST(HostileTelnet, EveryKindOfBrokenByteCutAtEveryPlace) {
     const std::string g1 = garbage(1, 500), g2 = garbage(2, 300);
     Dialogue login = {
         send("\x01\x02\xfe\x80\0\xff\xfd\x18\r\nWel\0come\r\n\xff"s),   // IAC last in the read
         pause_ms(kBetweenReadsMs),
-        send("\xfb\x01log"),                                             // ... WILL ECHO
+        send("\xfb\x01log"),   // ... WILL ECHO
         pause_ms(kBetweenReadsMs),
         send("in: "),
         expect("u\r\n"),
-        send("Pass\0word: \xff"s),                                       // IAC | NOP
+        send("Pass\0word: \xff"s),   // IAC | NOP
         pause_ms(kBetweenReadsMs),
         send("\xf1"),
         expect("p\r\n"),
-        send("Last login: Mon\r\n\0host$ \xff\xfa\x18\x01"s),           // SB left open
+        send("Last login: Mon\r\n\0host$ \xff\xfa\x18\x01"s),   // SB left open
     };
     std::vector<std::string> pieces = {
-        "\xff\xf0" "cat\r\n" + g1 + "\xff",             // the SB ends; IAC last again
-        "\xff" "after-escaped\0\r\0\n"s,                // ... IAC: one data byte 255
+        "\xff\xf0"
+        "cat\r\n" +
+            g1 + "\xff",   // the SB ends; IAC last again
+        "\xff"
+        "after-escaped\0\r\0\n"s,   // ... IAC: one data byte 255
         "x\xff",
         "\xfd",
-        "\x01y",                                        // IAC | DO | ECHO in three reads
-        "\xff\xfa\x1f\0\x50"s,                          // SB NAWS cut off
-        "\0\x18\xff\xff\x01\xff"s,                      // escaped IAC inside it, IAC last
-        "\xf0z",                                        // ... SE
-        "\xff\xfa\x18\x01swallowed\xff\xfb\x03ok",      // SB never ended: WILL SGA ends it
+        "\x01y",                                     // IAC | DO | ECHO in three reads
+        "\xff\xfa\x1f\0\x50"s,                       // SB NAWS cut off
+        "\0\x18\xff\xff\x01\xff"s,                   // escaped IAC inside it, IAC last
+        "\xf0z",                                     // ... SE
+        "\xff\xfa\x18\x01swallowed\xff\xfb\x03ok",   // SB never ended: WILL SGA ends it
         "\xff\xf1\xff\xf9\xff\xf6nul\0s\0\0 everywhere\0\xff\xfe\x01"s,
         g2 + "\r\nhost$ ",
     };
     CatRun run = cat_session(login, pieces);
     EXPECT_EQ(run.end.status, 0);
     EXPECT_EQ(run.failure, "");
-    EXPECT_TRUE(run.output == "\r\nhost$ cat\r\n" + g1 + "\xff" "after-escaped\r\n" "xyzok" +
+    EXPECT_TRUE(run.output == "\r\nhost$ cat\r\n" + g1 +
+                                  "\xff"
+                                  "after-escaped\r\n"
+                                  "xyzok" +
                                   "nuls everywhere" + g2 + "\r\nhost$ \n")
         << testing::PrintToString(run.output);
-    EXPECT_EQ(run.received, kNop + "\xff\xfc\x18" "\xff\xfd\x01" "u\r\np\r\ncat\r\n"
-                                   "\xff\xfb\x01" "\xff\xfd\x03" "\xff\xfc\x01" "exit" + kLogout);
+    EXPECT_EQ(run.received, kNop +
+                                "\xff\xfc\x18"
+                                "\xff\xfd\x01"
+                                "u\r\np\r\ncat\r\n"
+                                "\xff\xfb\x01"
+                                "\xff\xfd\x03"
+                                "\xff\xfc\x01"
+                                "exit" +
+                                kLogout);
 }
 
 namespace {
@@ -118,8 +131,12 @@ std::string hostile_stream(unsigned seed, std::size_t length) {
             case 1: s.append(1 + pick(3), '\0'); break;
             case 2: s += "\xff\xff"; break;
             case 3: s += "\xff"s + verbs[pick(4)] + options[pick(6)]; break;
-            case 4: s += "\xff\xfa"s + options[pick(6)] + garbage(random(), pick(40)) + "\xff\xf0"; break;
-            case 5: s += "\xff\xfa"s + garbage(random(), pick(40)); break;   // ended by what follows
+            case 4:
+                s += "\xff\xfa"s + options[pick(6)] + garbage(random(), pick(40)) + "\xff\xf0";
+                break;
+            case 5:
+                s += "\xff\xfa"s + garbage(random(), pick(40));
+                break;   // ended by what follows
             case 6: s += "\xff"s + static_cast<char>(241 + pick(9)); break;   // two-byte commands
             case 7: s += "\xff\xfa\x18\xff\xff\0\xff"s; break;
             case 8: s += "text line\r\n"; break;
@@ -134,7 +151,7 @@ std::string hostile_stream(unsigned seed, std::size_t length) {
     }
     return s;
 }
-}  // namespace
+}   // namespace
 
 TEST(HostileTelnet, RandomStreamLeavesExactlyTheDataAndGetsEveryReply) {
     std::string stream;
@@ -169,9 +186,9 @@ TEST(HostileTelnet, StraySubnegotiationSwallowsNoMoreThanAFewKilobytes) {
     // subnegotiation to send, and the report after it must not vanish.
     std::string report;
     for (int i = 1; i <= 1000; ++i) report += "line " + std::to_string(i) + " of the report\r\n";
-    CatRun run = cat_session(login_dialogue("u", "p", "Last login: Mon\r\nhost$ "),
-                          {"cat\r\n\xff\xfa\x18" + report.substr(0, 9000), report.substr(9000),
-                           "\r\nhost$ "});
+    CatRun run = cat_session(
+        login_dialogue("u", "p", "Last login: Mon\r\nhost$ "),
+        {"cat\r\n\xff\xfa\x18" + report.substr(0, 9000), report.substr(9000), "\r\nhost$ "});
     const std::string head = "\r\nhost$ cat\r\n", tail = report + "\r\nhost$ \n";
     ASSERT_TRUE(run.output.starts_with(head)) << run.output;
     std::string kept = run.output.substr(head.size());

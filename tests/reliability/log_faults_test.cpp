@@ -20,7 +20,8 @@ namespace {
 std::string numbered_output(int pieces, std::vector<HostStep>& steps) {
     std::string all;
     for (int i = 0; i < pieces; ++i) {
-        std::string piece = "output piece " + std::to_string(i) + ": " + std::string(300, 'a' + i % 26) + "\r\n";
+        std::string piece =
+            "output piece " + std::to_string(i) + ": " + std::string(300, 'a' + i % 26) + "\r\n";
         steps.push_back(send(piece));
         steps.push_back(pause_ms(20));
         all += piece;
@@ -30,14 +31,14 @@ std::string numbered_output(int pieces, std::vector<HostStep>& steps) {
 
 struct RefusingLog {
     std::string name;
-    std::string path;          ///< the LOGFILE value
-    long file_size_limit;      ///< -1: none
+    std::string path;       ///< the LOGFILE value
+    long file_size_limit;   ///< -1: none
 };
 
 class LogFileRefusesWrites : public testing::TestWithParam<RefusingLog> {};
 
 void PrintTo(const RefusingLog& c, std::ostream* out) { *out << c.name; }
-}  // namespace
+}   // namespace
 
 TEST_P(LogFileRefusesWrites, ReportedOnceAndTheRestGoesOnOnStandardOutput) {
     const RefusingLog& c = GetParam();
@@ -71,17 +72,17 @@ TEST_P(LogFileRefusesWrites, ReportedOnceAndTheRestGoesOnOnStandardOutput) {
     if (c.file_size_limit >= 0) {
         EXPECT_EQ(in_file.size(), static_cast<std::size_t>(c.file_size_limit));
     }
-    EXPECT_TRUE(in_file + rest == whole_log) << "file: " << in_file.size() << " bytes, then: " << rest;
+    EXPECT_TRUE(in_file + rest == whole_log)
+        << "file: " << in_file.size() << " bytes, then: " << rest;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, LogFileRefusesWrites,
-    testing::Values(RefusingLog{"DeviceFull", "/dev/full", -1},
-                    // The file takes part of one write, then refuses (EFBIG). The
-                    // limit holds for standard output too, a file here: what goes
-                    // there stays under it.
-                    RefusingLog{"FileSizeLimit", "run.log", 4000}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, LogFileRefusesWrites,
+                         testing::Values(RefusingLog{"DeviceFull", "/dev/full", -1},
+                                         // The file takes part of one write, then refuses (EFBIG).
+                                         // The limit holds for standard output too, a file here:
+                                         // what goes there stays under it.
+                                         RefusingLog{"FileSizeLimit", "run.log", 4000}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(KilledProgram, LogHoldsEveryByteReceivedBeforeTheKill) {
     Dialogue host = login_dialogue("u", "p", "Last login: Mon\r\nhost$ ");
@@ -94,15 +95,16 @@ TEST(KilledProgram, LogHoldsEveryByteReceivedBeforeTheKill) {
     host.push_back(send("never logged\r\n"));
     FakeHost fake({host});
     TempDir dir;
-    write_file(dir.file("t.scr"),
-               "HOST=" + fake.host_text() + "\nLOGIN=u/p\nLOGFILE=run.log\ntail -f messages\nexit\n");
+    write_file(dir.file("t.scr"), "HOST=" + fake.host_text() +
+                                      "\nLOGIN=u/p\nLOGFILE=run.log\ntail -f messages\nexit\n");
     Child child({.argv = {ostrel_binary(), "t.scr"}, .directory = dir.path().string()});
     const std::string expected = "\r\nhost$ " + output + "and a last line without its end";
 
     // Nothing is held back in a buffer: what arrived is in the file while the
     // command still runs. The host's pause leaves 4 s to see it.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
-    while (read_file(dir.file("run.log")) != expected && std::chrono::steady_clock::now() < deadline) {
+    while (read_file(dir.file("run.log")) != expected &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ChildEnd end = child.kill_now();

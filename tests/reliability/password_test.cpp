@@ -22,21 +22,22 @@ TEST(Password, NeverWrittenByTheProgram) {
                        expect("exit" + kLogout), hangup()}});
     FakeHost refusing({{send("login: "), expect("admin\r\n"), send("Password: "),
                         expect(password + "\r\n"), send("\r\nLogin incorrect\r\nlogin: ")}});
-    std::string closed;
-    {
-        FakeHost gone({});
-        closed = gone.host_text();
-    }
+    // Nothing listens on port 1: a port freed by a host of this test could be
+    // taken by another test's host meanwhile.
+    const std::string closed = "127.0.0.1:1";
     const std::string login = "LOGIN=admin/" + password + "\n";
     TempDir dir;
     ChildEnd end = run_script_file(
         dir.path().string(),
-        "HOST=" + echoing.host_text() + "\n" + login + "LOGFILE=session.log\n"
-        "echo " + password + "\nexit\n"
-        "HOST=" + refusing.host_text() + "\n" + login +
-        "LOGIN=" + password + "\n" +                                  // no "/"
-        "LOGIN=admin/" + password + std::string(300, '!') + "\n" +   // over-long
-        "HOST=" + closed + "\n" + login);                            // not connected
+        "HOST=" + echoing.host_text() + "\n" + login +
+            "LOGFILE=session.log\n"
+            "echo " +
+            password +
+            "\nexit\n"
+            "HOST=" +
+            refusing.host_text() + "\n" + login + "LOGIN=" + password + "\n" +   // no "/"
+            "LOGIN=admin/" + password + std::string(300, '!') + "\n" +           // over-long
+            "HOST=" + closed + "\n" + login);                                    // not connected
     const std::string& output = end.output;
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(output, "\r\nA$ ");
@@ -45,7 +46,8 @@ TEST(Password, NeverWrittenByTheProgram) {
     EXPECT_EQ(log, "\r\nA$ " + command_output + "Logon to " + refusing.host_text() + " failed\n" +
                        "LOGIN line without \"/\" between user name and password ignored\n"
                        "Command more than 255 characters long in script file\n"
-                       "Connect failure\nUnable to connect to " + closed + "\n\n");
+                       "Connect failure\nUnable to connect to " +
+                       closed + "\n\n");
     std::size_t own = log.find(command_output);
     ASSERT_NE(own, std::string::npos);
     log.erase(own, command_output.size());

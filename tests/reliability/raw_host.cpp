@@ -1,12 +1,12 @@
 #include "reliability/raw_host.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -15,7 +15,7 @@ int left_ms(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
-}  // namespace
+}   // namespace
 
 RawHost::RawHost(std::function<void(int socket)> play) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -60,8 +60,8 @@ std::size_t send_within(int socket, std::string_view data, int ms) {
         int ready = poll(&entry, 1, left_ms(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        ssize_t n = send(socket, data.data() + done, data.size() - done,
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n =
+            send(socket, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);

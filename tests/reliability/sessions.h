@@ -33,4 +33,4 @@ inline const std::string kGoodHostLog = "\r\ngood$ date\r\nMon Jan  1 00:00:00 U
 /// What good_host receives.
 inline const std::string kGoodHostReceived = kNop + "u\r\np\r\ndate\r\nexit" + kLogout;
 
-}  // namespace sessions
+}   // namespace sessions

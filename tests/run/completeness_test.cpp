@@ -8,8 +8,8 @@ namespace {
 SessionReport whole_session() {
     SessionReport s;
     s.host = "rtr1";
-    s.connect = ConnectOutcome::Connected;
-    s.login = LoginOutcome::Ok;
+    s.connect = ConnectResult::Connected;
+    s.login = LoginResult::LoggedIn;
     s.commands_run = 2;
     return s;
 }
@@ -25,16 +25,19 @@ TEST(Completeness, FirstReasonOfEachKind) {
         {"whole", [](SessionReport&) {}, ""},
         {"refused connection",
          [](SessionReport& s) {
-             s.connect = ConnectOutcome::Failed;
+             s.connect = ConnectResult::Failed;
              s.connect_error = "Connect failure";
          },
          "not connected: Connect failure"},
-        {"no LOGIN line", [](SessionReport& s) { s.login = LoginOutcome::NotTried; },
-         "not logged in"},
-        {"refused login", [](SessionReport& s) { s.login = LoginOutcome::Refused; },
+        {"no LOGIN line", [](SessionReport& s) { s.login.reset(); }, "not logged in"},
+        {"refused login", [](SessionReport& s) { s.login = LoginResult::Refused; },
          "login refused"},
-        {"login timed out", [](SessionReport& s) { s.login = LoginOutcome::TimedOut; },
+        {"login timed out", [](SessionReport& s) { s.login = LoginResult::TimedOut; },
          "login timed out"},
+        {"--enable refused", [](SessionReport& s) { s.enable = EnableResult::Refused; },
+         "enable refused"},
+        {"--enable at a \"#\" prompt already",
+         [](SessionReport& s) { s.enable = EnableResult::AlreadyPrivileged; }, ""},
         {"failed commands: the first",
          [](SessionReport& s) {
              s.failed_commands = {{7, "time limit reached", true}, {8, "x", false}};

@@ -8,9 +8,9 @@
 namespace {
 class Driver : public ::testing::Test {
 protected:
-    SessionState state;
+    RunState state;
 };
-}  // namespace
+}   // namespace
 
 TEST_F(Driver, FullSessionThenEndOfSessionLine) {
     FakeHost host({quick_login()});
@@ -18,5 +18,5 @@ TEST_F(Driver, FullSessionThenEndOfSessionLine) {
     EXPECT_EQ(host.received()[0], kLogin + "exit" + kLogout);
     EXPECT_EQ(run.output, "\r\nhost$ \n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(state.stage, SessionStage::Idle);
+    EXPECT_EQ(state.session.stage, SessionStage::Idle);
 }

@@ -1,5 +1,5 @@
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "output/log_stream.h"
 #include "run/log_file_line.h"
@@ -11,22 +11,22 @@ class SwitchLog : public ::testing::Test {
 protected:
     TempDir dir;
     InDirectory here{dir.path()};
-    SessionState state;
+    RunState state;
 
     ~SwitchLog() override { log_close(state.log); }
 };
 
 TEST_F(SwitchLog, FileGetsPromptHeadAndEverythingAfter) {
-    state.prompt = "host$ ";
-    switch_log(state, "LOGFILE=run.log");
+    state.session.prompt = "host$ ";
+    handle_log_file_line(state, "LOGFILE=run.log");
     log_write(state.log, "output");
     EXPECT_EQ(read_file("run.log"), "\r\nhost$ output");   // written through, no buffer
 }
 
 TEST_F(SwitchLog, SecondFileClosesTheFirstComplete) {
-    switch_log(state, "LOGFILE=one.log");
+    handle_log_file_line(state, "LOGFILE=one.log");
     log_write(state.log, "first");
-    switch_log(state, "LOGFILE = two.log ");
+    handle_log_file_line(state, "LOGFILE = two.log ");
     log_write(state.log, "second");
     EXPECT_EQ(read_file("one.log"), "\r\nfirst");
     EXPECT_EQ(read_file("two.log"), "\r\nsecond");
@@ -34,22 +34,24 @@ TEST_F(SwitchLog, SecondFileClosesTheFirstComplete) {
 
 TEST_F(SwitchLog, ExistingFileIsEmptied) {
     write_file("old.log", "stale content\n");
-    switch_log(state, "LOGFILE=old.log");
+    handle_log_file_line(state, "LOGFILE=old.log");
     EXPECT_EQ(read_file("old.log"), "\r\n");
 }
 
 TEST_F(SwitchLog, EmptyValueReturnsToStandardOutputSilently) {
-    switch_log(state, "LOGFILE=one.log");
-    state.prompt = "p> ";
+    handle_log_file_line(state, "LOGFILE=one.log");
+    state.session.prompt = "p> ";
     CapturedStdout out;
-    switch_log(state, "LOGFILE=");
+    handle_log_file_line(state, "LOGFILE=");
     EXPECT_FALSE(log_is_file(state.log));
     EXPECT_EQ(out.text(), "\r\np> ");
 }
 
 TEST_F(SwitchLog, DirectorySteps) {
     // (value, directory made, file written, messages on the old log then on stdout)
-    struct Case { std::string value, made_dir, file, messages; } cases[] = {
+    struct Case {
+        std::string value, made_dir, file, messages;
+    } cases[] = {
         {"logs\\a.log", "logs", "logs/a.log", ""},
         {"logs\\again.log", "logs", "logs/again.log", ""},   // exists now: used as is
         {"logs2/b.log", "logs2", "logs2/b.log", ""},
@@ -59,7 +61,7 @@ TEST_F(SwitchLog, DirectorySteps) {
     };
     for (auto& c : cases) {
         CapturedStdout out;
-        switch_log(state, "LOGFILE=" + c.value);
+        handle_log_file_line(state, "LOGFILE=" + c.value);
         std::string text = out.text();
         if (!c.made_dir.empty()) {
             EXPECT_TRUE(fs::is_directory(c.made_dir)) << c.value;
@@ -72,15 +74,15 @@ TEST_F(SwitchLog, DirectorySteps) {
             EXPECT_FALSE(log_is_file(state.log)) << c.value;
             EXPECT_EQ(text, c.messages + "\r\n") << c.value;
         }
-        switch_log(state, "LOGFILE=");
+        handle_log_file_line(state, "LOGFILE=");
     }
     EXPECT_FALSE(fs::exists("a"));   // missing parents are never made
 }
 
 TEST_F(SwitchLog, DirectoryMessageGoesToTheOldLog) {
-    switch_log(state, "LOGFILE=old.log");
+    handle_log_file_line(state, "LOGFILE=old.log");
     CapturedStdout out;
-    switch_log(state, "LOGFILE=x\\y\\d.log");
+    handle_log_file_line(state, "LOGFILE=x\\y\\d.log");
     EXPECT_EQ(read_file("old.log"), "\r\nUnable to create directory x\\y\n");
     EXPECT_EQ(out.text(), "Unable to open file x\\y\\d.log\n\r\n");
 }
@@ -88,16 +90,16 @@ TEST_F(SwitchLog, DirectoryMessageGoesToTheOldLog) {
 TEST_F(SwitchLog, LongPathIsHeldInFull) {
     std::string dir_name(100, 'd');
     std::string file_name(120, 'f');
-    switch_log(state, "LOGFILE=" + dir_name + "\\" + file_name + ".log");
+    handle_log_file_line(state, "LOGFILE=" + dir_name + "\\" + file_name + ".log");
     log_write(state.log, "x");
     EXPECT_EQ(read_file(dir_name + "/" + file_name + ".log"), "\r\nx");
 }
 
 TEST(FullLogFile, FallsBackToStandardOutputWithNothingLost) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    SessionState state;
+    RunState state;
     CapturedStdout out;
-    switch_log(state, "LOGFILE=/dev/full");
+    handle_log_file_line(state, "LOGFILE=/dev/full");
     log_write(state.log, "first ");
     log_write(state.log, "second");
     EXPECT_FALSE(log_is_file(state.log));

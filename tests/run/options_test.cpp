@@ -17,14 +17,14 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         {{"a", "b"}, A::Usage, ""},
         {{"--check"}, A::Usage, ""},
         {{"--help", "a"}, A::Usage, ""},
-        {{"a", "--strict"}, A::Usage, ""},            // options come before the script
+        {{"a", "--strict"}, A::Usage, ""},   // options come before the script
         {{"--strict", "--", "--odd.scr"}, A::Run, "--odd.scr"},
         {{"--", "--help"}, A::Run, "--help"},
         {{"-"}, A::Run, "-"},
         {{"--bogus", "a"}, A::Refused, "", true},
         {{"-x", "a"}, A::Refused, "", true},
         {{"--timeout"}, A::Refused, ""},
-        {{"--timeout", "a"}, A::Refused, ""},          // the script taken for the value
+        {{"--timeout", "a"}, A::Refused, ""},   // the script taken for the value
         {{"--timeout", "9"}, A::Refused, ""},
         {{"--timeout", "9", "a"}, A::Refused, "", true},
         {{"--timeout", "10s", "a"}, A::Refused, "", true},
@@ -51,7 +51,10 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
 }
 
 TEST(ParseCommandLine, TheFirstRefusalIsTold) {
-    struct Case { std::vector<std::string> args; std::string problem; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
         {{"--timeout", "700000", "a"},
          "--timeout takes a whole number of seconds from 10 to 604800: \"700000\""},
         {{"--timeout", "9", "--bogus", "a"},
@@ -82,4 +85,33 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(plain.timeout_s, 0);
     EXPECT_TRUE(plain.progress);
     EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
+}
+
+TEST(PagerAnswerMode, NamedAsTheOptionSpellsIt) {
+    EXPECT_EQ(pager_answer_mode_named("return"), PagerAnswerMode::Return);
+    EXPECT_EQ(pager_answer_mode_named("space"), PagerAnswerMode::Space);
+    for (const char* wrong : {"", "Space", "RETURN", "enter", "space "}) {
+        EXPECT_EQ(pager_answer_mode_named(wrong), std::nullopt) << wrong;
+    }
+}
+
+TEST(ParseCommandLine, SecretOptions) {
+    ParsedCommandLine parsed = parse_command_line(
+        {"--credentials", "creds", "--credential-helper=vault --night", "--enable", "night"});
+    ASSERT_EQ(parsed.action, CommandLine::Run);
+    EXPECT_EQ(parsed.options.credentials_path, "creds");
+    EXPECT_EQ(parsed.options.credential_helper, "vault --night");
+    EXPECT_TRUE(parsed.options.enable);
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"--credentials", "", "a"}, "--credentials needs a file name"},
+        {{"--credential-helper", " \t", "a"}, "--credential-helper needs a command"},
+        {{"--enable=yes", "a"}, "--enable takes no value"},
+        {{"--credentials"}, "--credentials needs a value"},
+    };
+    for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
+    RunOptions plain = parse_command_line({"night"}).options;
+    EXPECT_TRUE(plain.credentials_path.empty() && plain.credential_helper.empty() && !plain.enable);
 }

@@ -62,7 +62,7 @@ private:
     int controller_ = -1;
     int terminal_ = -1;
 };
-}  // namespace
+}   // namespace
 
 TEST(Progress, FormatterTable) {
     struct Case {
@@ -105,9 +105,9 @@ TEST(Progress, ElapsedTime) {
         std::chrono::milliseconds elapsed;
         const char* expected;
     };
-    for (const Case& c : {Case{0ms, "0:00"}, Case{999ms, "0:00"}, Case{59s, "0:59"},
-                          Case{600s, "10:00"}, Case{3599s, "59:59"}, Case{3600s, "1:00:00"},
-                          Case{-5s, "0:00"}}) {
+    for (const Case& c :
+         {Case{0ms, "0:00"}, Case{999ms, "0:00"}, Case{59s, "0:59"}, Case{600s, "10:00"},
+          Case{3599s, "59:59"}, Case{3600s, "1:00:00"}, Case{-5s, "0:00"}}) {
         EXPECT_EQ(format_elapsed(c.elapsed), c.expected);
     }
 }
@@ -119,7 +119,7 @@ TEST(Progress, WriterShowsAndClearsOnATerminal) {
     ASSERT_TRUE(writer.active);
     EXPECT_TRUE(writer.output_is_terminal);
 
-    clear_progress(writer);  // nothing shown yet: nothing written
+    clear_progress(writer);   // nothing shown yet: nothing written
     Clock::time_point t0 = Clock::now();
     show_progress(writer, state_at(3, "rtr1", ProgressStep::Connecting), t0);
     EXPECT_EQ(pty.drain(), "\rline 3/40  rtr1  connecting  0:00\x1b[K");
@@ -180,8 +180,8 @@ TEST(Progress, InertWhenNotWantedOrNotATerminal) {
         bool wanted;
         int fd;
     };
-    for (const Case& c : {Case{"pipe", true, pipe_fds[1]},
-                          Case{"--no-progress", false, pty.terminal()}}) {
+    for (const Case& c :
+         {Case{"pipe", true, pipe_fds[1]}, Case{"--no-progress", false, pty.terminal()}}) {
         ProgressWriter writer = make_progress_writer(c.wanted, c.fd, c.fd);
         EXPECT_FALSE(writer.active) << c.name;
         show_progress(writer, state_at(1, "rtr1", ProgressStep::Connecting), Clock::now());

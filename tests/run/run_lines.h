@@ -1,5 +1,6 @@
 #pragma once
-// Runs script lines through the driver's line step against scripted hosts.
+// Runs script lines through the driver's own steps against scripted hosts:
+// the lines are a real script file, read and run as the program runs one.
 
 #include <string>
 #include <vector>
@@ -26,12 +27,16 @@ struct ScriptRun {
 
 /// Runs each line (numbered from 1), then the end of the script; what reached
 /// standard output.
-inline ScriptRun run_lines(SessionState& state, const std::vector<std::string>& lines) {
+inline ScriptRun run_lines(RunState& state, const std::vector<std::string>& lines) {
+    TempDir dir;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    write_file(dir.file("t.scr"), text);
+    ScriptReader script;
+    if (!open_script(script, dir.file("t.scr"))) return {"no script", -1};
     CapturedStdout out;
-    for (const std::string& line : lines) {
-        ++state.line_number;
-        run_line(state, line);
-    }
+    run_script_lines(state, script);
+    close_script(script);
     int status = end_script(state);
     return {out.text(), status};
 }

@@ -19,8 +19,8 @@ SessionReport good_session() {
     s.address = "192.0.2.1";
     s.port = 2323;
     s.host_line = 4;
-    s.connect = ConnectOutcome::Connected;
-    s.login = LoginOutcome::Ok;
+    s.connect = ConnectResult::Connected;
+    s.login = LoginResult::LoggedIn;
     s.prompt = "rtr1#";
     s.commands_run = 3;
     s.bytes_received = 4096;
@@ -32,7 +32,7 @@ SessionReport good_session() {
 
 SessionReport refused_session() {
     SessionReport s = good_session();
-    s.login = LoginOutcome::Refused;
+    s.login = LoginResult::Refused;
     s.login_last_line = "Vty password is not set.";
     s.prompt.clear();
     s.commands_run = 0;
@@ -45,7 +45,7 @@ SessionReport unreachable_session() {
     s.address = "127.0.0.1";
     s.port = 1;
     s.host_line = 9;
-    s.connect = ConnectOutcome::Failed;
+    s.connect = ConnectResult::Failed;
     s.connect_error = "Unable to connect to 127.0.0.1:1";
     s.started = kStart;
     return s;
@@ -53,7 +53,7 @@ SessionReport unreachable_session() {
 
 SessionReport timed_out_session() {
     SessionReport s = good_session();
-    s.login = LoginOutcome::TimedOut;
+    s.login = LoginResult::TimedOut;
     s.prompt.clear();
     s.commands_run = 0;
     return s;
@@ -70,7 +70,7 @@ json parsed(const std::string& line) {
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line only: " << line;
     return json::parse(line);
 }
-}  // namespace
+}   // namespace
 
 TEST(RunReport, SessionLinesCarryTheirOutcome) {
     struct Case {
@@ -84,12 +84,11 @@ TEST(RunReport, SessionLinesCarryTheirOutcome) {
     };
     Case cases[] = {
         {"good", good_session(), "ok", true, "ok", nullptr, nullptr},
-        {"refused", refused_session(), "login refused", true, "refused",
-         "Vty password is not set.", nullptr},
+        {"refused", refused_session(), "login refused", true, "refused", "Vty password is not set.",
+         nullptr},
         {"unreachable", unreachable_session(), "connect failed", false, "not tried", nullptr,
          "Unable to connect to 127.0.0.1:1"},
-        {"timed out", timed_out_session(), "login timed out", true, "timed out", nullptr,
-         nullptr},
+        {"timed out", timed_out_session(), "login timed out", true, "timed out", nullptr, nullptr},
         {"failed command", failed_command_session(), "commands failed", true, "ok", nullptr,
          nullptr},
     };
@@ -125,7 +124,7 @@ TEST(RunReport, FailedCommandsGiveLineAndReason) {
 TEST(RunReport, InvalidUtf8InHostTextsIsReplaced) {
     SessionReport s = refused_session();
     s.host = std::string("bad\xff\xfehost", 9);
-    s.login_last_line = std::string("% Login invalid\xc3", 16);  // cut inside a character
+    s.login_last_line = std::string("% Login invalid\xc3", 16);   // cut inside a character
     s.prompt = std::string("r\0\x1b[1m#", 7);
     std::string text;
     ASSERT_NO_THROW(text = session_report_line(s));
@@ -180,7 +179,7 @@ TEST(RunReport, HostTextsAreCutAt200Characters) {
     SessionReport s = refused_session();
     s.login_last_line = std::string(300, 'x');
     s.prompt = "";
-    for (int i = 0; i < 250; ++i) s.prompt += "\xc3\xa9";  // 250 times "é"
+    for (int i = 0; i < 250; ++i) s.prompt += "\xc3\xa9";   // 250 times "é"
     json line = parsed(session_report_line(s));
     EXPECT_EQ(line["login_last_line"], std::string(200, 'x'));
     EXPECT_EQ(line["prompt"].get<std::string>().size(), 400u);
@@ -198,9 +197,9 @@ TEST(RunReport, CutCharacters) {
         {"abcd", 3, "abc"},
         {"", 0, ""},
         {"ab", 0, ""},
-        {"a\xc3\xa9z", 2, "a\xc3\xa9"},          // a two-byte character stays whole
+        {"a\xc3\xa9z", 2, "a\xc3\xa9"},   // a two-byte character stays whole
         {"\xe2\x82\xac\xe2\x82\xac", 1, "\xe2\x82\xac"},
-        {"\xff\xfe\xfd", 2, "\xff\xfe"},         // stray bytes count one each
+        {"\xff\xfe\xfd", 2, "\xff\xfe"},   // stray bytes count one each
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cut_characters(c.text, c.max), c.expected) << c.text << " / " << c.max;
@@ -250,23 +249,39 @@ TEST(RunReport, OtherFailuresGiveLineReasonAndResult) {
         const char* reasons;   ///< the "failures" field
     } cases[] = {
         {"none", good_session(), {}, "ok", "[]"},
-        {"script", good_session(), {{2, K::LoginWithoutSlash, {}}, {5, K::LineTooLong, {}}},
+        {"script",
+         good_session(),
+         {{2, K::LoginWithoutSlash, {}}, {5, K::LineTooLong, {}}},
          "script error",
          R"([{"line":2,"reason":"LOGIN line without \"/\""},
              {"line":5,"reason":"line longer than 254 characters"}])"},
-        {"log not opened", good_session(), {{3, K::LogFileNotOpened, "logs\\r1.log"}},
-         "log failed", R"([{"line":3,"reason":"log file not opened: logs\\r1.log"}])"},
-        {"script and log", good_session(),
-         {{2, K::LineTooLong, {}}, {6, K::LogFileNotWritten, "/mnt/full/r1.log"}}, "log failed",
+        {"log not opened",
+         good_session(),
+         {{3, K::LogFileNotOpened, "logs\\r1.log"}},
+         "log failed",
+         R"([{"line":3,"reason":"log file not opened: logs\\r1.log"}])"},
+        {"script and log",
+         good_session(),
+         {{2, K::LineTooLong, {}}, {6, K::LogFileNotWritten, "/mnt/full/r1.log"}},
+         "log failed",
          R"([{"line":2,"reason":"line longer than 254 characters"},
              {"line":6,"reason":"log file not written: /mnt/full/r1.log"}])"},
-        {"standard output", good_session(), {{4, K::StandardOutputNotWritten, {}}},
-         "log failed", R"([{"line":4,"reason":"standard output not written"}])"},
+        {"standard output",
+         good_session(),
+         {{4, K::StandardOutputNotWritten, {}}},
+         "log failed",
+         R"([{"line":4,"reason":"standard output not written"}])"},
         // The first thing that went wrong names the session.
-        {"failed command first", failed_command_session(), {{9, K::LineTooLong, {}}},
-         "commands failed", R"([{"line":9,"reason":"line longer than 254 characters"}])"},
-        {"refused login first", refused_session(), {{5, K::LogFileNotOpened, "x.log"}},
-         "login refused", R"([{"line":5,"reason":"log file not opened: x.log"}])"},
+        {"failed command first",
+         failed_command_session(),
+         {{9, K::LineTooLong, {}}},
+         "commands failed",
+         R"([{"line":9,"reason":"line longer than 254 characters"}])"},
+        {"refused login first",
+         refused_session(),
+         {{5, K::LogFileNotOpened, "x.log"}},
+         "login refused",
+         R"([{"line":5,"reason":"log file not opened: x.log"}])"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,8 +302,8 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
 
     add_session(totals, good_session());
     EXPECT_EQ(strict_exit_status(totals), 0);
-    for (const SessionReport& s : {refused_session(), unreachable_session(),
-                                   timed_out_session(), failed_command_session()}) {
+    for (const SessionReport& s : {refused_session(), unreachable_session(), timed_out_session(),
+                                   failed_command_session()}) {
         add_session(totals, s);
     }
     totals.duration = 2500ms;
@@ -320,9 +335,9 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
         const char* name;
         SessionReport session;
     };
-    for (const Case& c : {Case{"unreachable", unreachable_session()},
-                          Case{"refused", refused_session()},
-                          Case{"failed command", failed_command_session()}}) {
+    for (const Case& c :
+         {Case{"unreachable", unreachable_session()}, Case{"refused", refused_session()},
+          Case{"failed command", failed_command_session()}}) {
         RunTotals one;
         add_session(one, c.session);
         EXPECT_EQ(strict_exit_status(one), 2) << c.name;

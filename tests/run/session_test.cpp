@@ -2,45 +2,50 @@
 // driver runs them.
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 
 #include "run/driver.h"
-#include "run/session.h"
 #include "run/run_lines.h"
 #include "run/run_report.h"
+#include "run/session.h"
 
 #include <nlohmann/json.hpp>
 #include "telnet/connection.h"
 
+// The tests stand in a namespace of their own, where their fixture's name
+// hides the session's struct.
+namespace session_test {
 namespace {
 class Session : public ::testing::Test {
 protected:
-    SessionState state;
+    explicit Session(RunSettings settings = {}) : state(std::move(settings)) {}
+    RunState state;
 };
-}  // namespace
+}   // namespace
 
 TEST_F(Session, StateTable) {
     FakeHost a({{}, quick_login(), quick_login()});
     FakeHost b({quick_login()});
-    ScriptRun run = run_lines(state, {
-        "exit",                          // Idle: nothing
-        "LOGIN=u/p",                     // Idle: nothing
-        "ls",                            // Idle: nothing
-        "HOST=" + a.host_text(),         // Connected to a (connection 0)
-        "ls",                            // Connected: skipped
-        "quit",                          // Connected: close, no logout text
-        "HOST=" + a.host_text(),         // connection 1
-        "LOGIN=u/p",
-        "LOGIN=u/p",                     // logged in: log out, reconnect (connection 2), log in
-        "HOST=" + b.host_text(),         // log out, close, connect to b
-        "LOGIN=u/p",
-    });                                  // end of script: log out b
+    ScriptRun run =
+        run_lines(state, {
+                             "exit",                    // Idle: nothing
+                             "LOGIN=u/p",               // Idle: nothing
+                             "ls",                      // Idle: nothing
+                             "HOST=" + a.host_text(),   // Connected to a (connection 0)
+                             "ls",                      // Connected: skipped
+                             "quit",                    // Connected: close, no logout text
+                             "HOST=" + a.host_text(),   // connection 1
+                             "LOGIN=u/p",
+                             "LOGIN=u/p",   // logged in: log out, reconnect (connection 2), log in
+                             "HOST=" + b.host_text(),   // log out, close, connect to b
+                             "LOGIN=u/p",
+                         });   // end of script: log out b
     std::vector<std::string> got_a = a.received();
     EXPECT_EQ(got_a[0], "");
     EXPECT_EQ(got_a[1], kLogin + kLogout);
@@ -53,7 +58,7 @@ TEST_F(Session, StateTable) {
 TEST_F(Session, FailedHostIsReportedAndLaterLinesSkipped) {
     ScriptRun run = run_lines(state, {"HOST=3dhost", "LOGIN=u/p", "ls", "exit"});
     EXPECT_EQ(run.output, "Connect failure\nUnable to connect to 3dhost\n\n");
-    EXPECT_EQ(state.host, "3dhost");
+    EXPECT_EQ(state.session.host, "3dhost");
 }
 
 TEST_F(Session, RefusedLoginIsReportedAndCommandsSkipped) {
@@ -81,9 +86,9 @@ TEST_F(Session, LoginWithoutSlashCountsAsAFailureWhereverItStands) {
 }
 
 TEST_F(Session, CommandGoesOutWithLineEnd) {
-    FakeHost host({{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"),
-                    send("\r\nhost$ "), expect("show version\r\n"), send("v1.0\r\nhost$ "),
-                    half_close()}});
+    FakeHost host(
+        {{send("login: "), expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nhost$ "),
+          expect("show version\r\n"), send("v1.0\r\nhost$ "), half_close()}});
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p", "show version"});
     EXPECT_EQ(host.received()[0], kLogin + "show version\r\n" + kLogout);
     EXPECT_EQ(run.output, "\r\nhost$ v1.0\r\nhost$ \n");
@@ -149,12 +154,9 @@ Dialogue trickle(Dialogue d, int count, int every_ms) {
 
 class TimeLimit : public Session {
 protected:
-    void SetUp() override {
-        state.settings.step_limit_ms = 300;
-        state.settings.silence_ms = 100;
-    }
+    TimeLimit() : Session(make_run_settings({}, {.step_limit_ms = 300, .silence_ms = 100})) {}
 };
-}  // namespace
+}   // namespace
 
 TEST_F(TimeLimit, ConnectionAttempt) {
     FullListener listener;
@@ -171,11 +173,31 @@ TEST_F(TimeLimit, ConnectionAttemptRunsTheTickWhileItWaits) {
     FullListener listener;
     if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
     int ticks = 0;
-    state.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
-                             std::chrono::milliseconds(50)};
+    state.session.connection.tick = {[](void* count) { ++*static_cast<int*>(count); }, &ticks,
+                                     std::chrono::milliseconds(50)};
     ScriptRun run = run_lines(state, {"HOST=" + listener.host_text()});
     EXPECT_NE(run.output.find("Time limit of 0.3 s reached connecting to"), std::string::npos);
     EXPECT_GE(ticks, 5);
+}
+
+// The progress line's count, read at every redraw while the attempt waits:
+// an attempt under way has failed nothing yet.
+TEST_F(TimeLimit, ConnectionAttemptUnderWayIsNoFailure) {
+    FullListener listener;
+    if (!listener.ok()) GTEST_SKIP() << "the kernel answered every connection attempt";
+    struct Seen {
+        RunRecord* record;
+        std::vector<int> failures;
+    } seen{&state.record, {}};
+    state.session.connection.tick = {[](void* context) {
+                                         Seen& s = *static_cast<Seen*>(context);
+                                         s.failures.push_back(failures_so_far(*s.record));
+                                     },
+                                     &seen, std::chrono::milliseconds(50)};
+    run_lines(state, {"HOST=" + listener.host_text()});
+    ASSERT_GE(seen.failures.size(), 3u);
+    EXPECT_EQ(seen.failures, std::vector<int>(seen.failures.size(), 0));
+    EXPECT_EQ(failures_so_far(state.record), 1);   // timed out
 }
 
 TEST_F(TimeLimit, LoginPromptThatNeverComes) {
@@ -201,7 +223,7 @@ TEST_F(TimeLimit, OutputThatNeverEndsClosesTheSession) {
     // The command is interrupted (IAC IP, Ctrl-C) before the close; no
     // "next", no logout text.
     EXPECT_EQ(host.received()[0], kLogin + "cmd\r\n\xff\xf4\x03");
-    EXPECT_EQ(state.stage, SessionStage::Idle);
+    EXPECT_EQ(state.session.stage, SessionStage::Idle);
     EXPECT_EQ(state.record.totals.command_failures, 1);
 }
 
@@ -221,7 +243,8 @@ TEST_F(TimeLimit, DrainThatNeverEnds) {
     FakeHost host({trickle(d, 30, 50)});
     auto start = std::chrono::steady_clock::now();
     ScriptRun run = run_lines(state, {"HOST=" + host.host_text(), "LOGIN=u/p"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.output, "\r\nhost$ \n");
     // Without the limit the drain would last as long as the host sends (1.5 s).
     EXPECT_LT(seconds, 1.2);
@@ -242,10 +265,9 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
                      send("\r\nVty password is not set.\r\nlogin: "), half_close()},
                     {pause_ms(1500)}});
     std::string host = hosts.host_text();
-    ScriptRun run = run_lines(state, {"HOST=" + host, "LOGIN=u/Secret-1", "show run",
-                                      "HOST=" + host, "LOGIN=u/p",
-                                      "HOST=127.0.0.1:1",
-                                      "HOST=" + host, "LOGIN=u/p"});
+    ScriptRun run =
+        run_lines(state, {"HOST=" + host, "LOGIN=u/Secret-1", "show run", "HOST=" + host,
+                          "LOGIN=u/p", "HOST=127.0.0.1:1", "HOST=" + host, "LOGIN=u/p"});
     EXPECT_EQ(record_run_end(state.record, std::chrono::milliseconds(1)), 2);
 
     std::string text = read_file(report_path);
@@ -256,7 +278,12 @@ TEST_F(TimeLimit, ReportHoldsEachSessionAndNoSecret) {
         lines.push_back(nlohmann::json::parse(text.substr(at, end - at)));
     }
     ASSERT_EQ(lines.size(), 5u) << text;
-    struct Want { const char* result; int host_line; const char* login; int commands; } want[] = {
+    struct Want {
+        const char* result;
+        int host_line;
+        const char* login;
+        int commands;
+    } want[] = {
         {"ok", 1, "ok", 1},
         {"login refused", 4, "refused", 0},
         {"connect failed", 6, "not tried", 0},
@@ -304,10 +331,9 @@ TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     FakeHost host({quick_login()});
     CapturedStdout out;
-    for (std::string line : {"HOST=" + host.host_text(), std::string("LOGIN=u/p"),
-                             std::string("LOGFILE=/dev/full")}) {
-        ++state.line_number;
-        run_line(state, line);
+    for (std::string line :
+         {"HOST=" + host.host_text(), std::string("LOGIN=u/p"), std::string("LOGFILE=/dev/full")}) {
+        run_script_line(state, ScriptRead::Line, line);
     }
     // The progress line reads this while the session still runs.
     EXPECT_EQ(failures_so_far(state.record), 1);
@@ -318,3 +344,4 @@ TEST_F(Session, FailedLogWriteCountsWhenItHappens) {
     EXPECT_EQ(state.record.totals.other_failures, 1);
     EXPECT_EQ(failures_so_far(state.record), 1);
 }
+}   // namespace session_test

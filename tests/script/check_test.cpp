@@ -1,11 +1,11 @@
 #include <arpa/inet.h>
-#include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <cstring>
+#include <filesystem>
 
-#include "script/check.h"
 #include "run/log_file_line.h"
+#include "script/check.h"
 #include "script/script_lines.h"
 #include "script/script_reader.h"
 #include "support/test_files.h"
@@ -28,7 +28,7 @@ std::string all_of(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) all += "[" + text + "]";
     return all;
 }
-}  // namespace
+}   // namespace
 
 TEST(CheckLine, TakesEachLineAsTheRunDoes) {
     using V = CheckVerdict;
@@ -58,16 +58,14 @@ TEST(CheckLine, TakesEachLineAsTheRunDoes) {
         {"HOST=exit.example", V::Host, "HOST: name \"exit.example\", port 23", "", ""},
         {"HOST=127.1", V::Host, "HOST: IPv4 address 127.0.0.1, port 23", "",
          "\"127.1\" is read as 127.0.0.1"},
-        {"HOST=[2001:db8::1]:2323", V::Host, "HOST: IPv6 address 2001:db8::1, port 2323", "",
-         ""},
+        {"HOST=[2001:db8::1]:2323", V::Host, "HOST: IPv6 address 2001:db8::1, port 2323", "", ""},
         {"HOST=[fe80::1%eth0]:2323", V::Host,
          "HOST: IPv6 address fe80::1, zone \"eth0\", port 2323", "",
          "the zone must name an interface of the machine that runs the script"},
-        {"set hostname=core", V::Host, "HOST: name \"core\", port 23",
-         "taken as a HOST line", ""},
+        {"set hostname=core", V::Host, "HOST: name \"core\", port 23", "taken as a HOST line", ""},
         {"HOST=my host", V::Host, "HOST: name \"my host\", port 23", "holds a blank", ""},
-        {"HOST=3dhost", V::Refused, "HOST \"3dhost\" cannot be used: it begins with a digit",
-         "", ""},
+        {"HOST=3dhost", V::Refused, "HOST \"3dhost\" cannot be used: it begins with a digit", "",
+         ""},
         {"HOST=", V::Refused, "HOST \"\" cannot be used: no host name", "", ""},
         {"LOGIN=admin/s3cret", V::Login, "LOGIN: user \"admin\", password hidden", "",
          "already logged in: the run logs out, connects to \"r1\" again"},
@@ -75,8 +73,8 @@ TEST(CheckLine, TakesEachLineAsTheRunDoes) {
          "already logged in"},
         {"LOGIN=a/b/c", V::Login, "LOGIN: user \"a/b\", password hidden", "more than one \"/\"",
          "already logged in"},
-        {"LOGIN=justapassword", V::Refused,
-         "LOGIN without \"/\" between user name and password", "", ""},
+        {"LOGIN=justapassword", V::Refused, "LOGIN without \"/\" between user name and password",
+         "", ""},
         {"LOGFILE=out.log", V::LogFile, "LOGFILE: \"out.log\"", "", ""},
         {"LOGFILE=logs\\r1.log", V::LogFile,
          "LOGFILE: \"logs\\r1.log\", file \"logs/r1.log\", directory \"logs\" created when "
@@ -88,8 +86,8 @@ TEST(CheckLine, TakesEachLineAsTheRunDoes) {
         {"LOGFILE=logs/", V::Refused, "LOGFILE \"logs/\" names no file", "", ""},
         // LOGFILE before LOGIN before HOST before the end-of-session substrings
         {"HOSTLOGFILE=x.log", V::LogFile, "LOGFILE: \"x.log\"", "taken as a LOGFILE line", ""},
-        {"LOGINHOST=u/p", V::Login, "LOGIN: user \"u\", password hidden",
-         "taken as a LOGIN line", "already logged in"},
+        {"LOGINHOST=u/p", V::Login, "LOGIN: user \"u\", password hidden", "taken as a LOGIN line",
+         "already logged in"},
         {"LOGIN=u/pass=word", V::Login, "LOGIN: user \"u\", password hidden", "",
          "already logged in"},
         {"HOST alpha", V::Command, "command: \"HOST alpha\"", "", ""},
@@ -143,10 +141,14 @@ TEST(CheckLine, EndOfSessionWarningNamesWhatClassifyLineSaw) {
 }
 
 TEST(CheckLine, FollowsTheSessionLikeTheRun) {
-    struct Step { std::string line; std::string note; } steps[] = {
+    struct Step {
+        std::string line;
+        std::string note;
+    } steps[] = {
         {"ls", "skipped by the run: no session is logged in here"},
         {"LOGIN=u/p", "no connection is open here: the run ignores it"},
-        {"LOGIN=nobody", "no connection is open here: the run writes nothing, but --strict counts it"},
+        {"LOGIN=nobody",
+         "no connection is open here: the run writes nothing, but --strict counts it"},
         {"HOST=127.0.0.1", ""},
         {"ls", "skipped by the run: no LOGIN after the last HOST"},
         {"LOGIN=nobody", ""},   // refused: still not logged in
@@ -154,7 +156,7 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
         {"LOGIN=u/p", ""},
         {"ls", ""},
         {"LOGIN=u/p", "already logged in"},
-        {"HOST=3dhost", ""},    // refused: the old session is closed all the same
+        {"HOST=3dhost", ""},   // refused: the old session is closed all the same
         {"ls", "skipped by the run: no session is logged in here"},
         {"HOST=alpha", ""},
         {"exit", "not logged in: the run only closes the connection"},
@@ -182,23 +184,23 @@ TEST(CheckLine, FollowsTheSessionLikeTheRun) {
 // The check says of each LOGFILE value what the run does with it: which
 // directory the run creates, and whether it opens the file.
 TEST(CheckLine, LogFileAsTheRunTakesIt) {
-    struct Case { std::string value, directory; } cases[] = {
-        {"logs\\a.log", "logs"},
-        {"made/", "made"},        // names no file, yet the run creates the directory
-        {"new\\", "new"},
-        {"C:\\x.log", ""},
-        {"plain.log", ""},
+    // "made/" and "new\\" name no file, yet the run creates their directory.
+    struct Case {
+        std::string value, directory;
+    } cases[] = {
+        {"logs\\a.log", "logs"}, {"made/", "made"}, {"new\\", "new"},
+        {"C:\\x.log", ""},       {"plain.log", ""},
     };
     TempDir dir;
     InDirectory here(dir.path());
     std::filesystem::create_directory("C:");   // never created by the run; opened when there
     for (auto& c : cases) {
         SCOPED_TRACE(c.value);
-        SessionState state;
+        RunState state;
         std::string messages;
         {
             CapturedStdout out;
-            switch_log(state, "LOGFILE=" + c.value);
+            handle_log_file_line(state, "LOGFILE=" + c.value);
             messages = out.text();
         }
         bool opened = log_is_file(state.log);
@@ -219,21 +221,23 @@ TEST(CheckLine, HostWithoutNameIsRefused) {
     // No name at all: the run's resolver finds nothing, the check refuses it.
     for (std::string line : {"HOST=", "HOST=:23"}) {
         CheckProgress progress;
-        EXPECT_EQ(check_line(progress, ScriptRead::Line, line).verdict, CheckVerdict::Refused) << line;
+        EXPECT_EQ(check_line(progress, ScriptRead::Line, line).verdict, CheckVerdict::Refused)
+            << line;
     }
 }
 
 TEST(CheckScript, ReportsEveryPhysicalLineAndKeepsPasswordsOut) {
     TempDir dir;
     std::string path = dir.file("night.scr");
-    write_file(path, "# nightly\r\n"
-                     "HOST=10.0.0.1\r\n"
-                     "LOGIN=admin/Pa55word\r\n" +
-                     std::string(254, 'a') + "\r\n" +
-                     std::string(255, 'b') + "\n"
-                     "LOGIN=Pa55word\n"
-                     "\n"
-                     "exit");
+    write_file(path,
+               "# nightly\r\n"
+               "HOST=10.0.0.1\r\n"
+               "LOGIN=admin/Pa55word\r\n" +
+                   std::string(254, 'a') + "\r\n" + std::string(255, 'b') +
+                   "\n"
+                   "LOGIN=Pa55word\n"
+                   "\n"
+                   "exit");
     ScriptReader script;
     ASSERT_TRUE(open_script(script, path));
     CapturedStdout out;
@@ -247,13 +251,15 @@ TEST(CheckScript, ReportsEveryPhysicalLineAndKeepsPasswordsOut) {
               "night.scr:1: comment\n"
               "night.scr:2: HOST: IPv4 address 10.0.0.1, port 23\n"
               "night.scr:3: LOGIN: user \"admin\", password hidden\n"
-              "night.scr:4: command: \"" + std::string(254, 'a') + "\"\n"
-              "night.scr:5: over-long: more than 254 characters, skipped (the run writes "
-              "\"Command more than 255 characters long in script file\")\n"
-              "night.scr:6: refused: LOGIN without \"/\" between user name and password\n"
-              "night.scr:7: empty\n"
-              "night.scr:8: end of session: \"exit\"\n"
-              "night.scr: 8 lines, 1 refused, 1 over-long, 0 warnings\n");
+              "night.scr:4: command: \"" +
+                  std::string(254, 'a') +
+                  "\"\n"
+                  "night.scr:5: over-long: more than 254 characters, skipped (the run writes "
+                  "\"Command more than 255 characters long in script file\")\n"
+                  "night.scr:6: refused: LOGIN without \"/\" between user name and password\n"
+                  "night.scr:7: empty\n"
+                  "night.scr:8: end of session: \"exit\"\n"
+                  "night.scr: 8 lines, 1 refused, 1 over-long, 0 warnings\n");
 }
 
 TEST(CheckScript, CleanScriptExitsZeroEvenWithWarnings) {
@@ -268,7 +274,6 @@ TEST(CheckScript, CleanScriptExitsZeroEvenWithWarnings) {
     close_script(script);
     std::string text = out.text();
     EXPECT_NE(text.find("ok.scr:3: warning: ends the session"), std::string::npos) << text;
-    EXPECT_NE(text.find("ok.scr: 3 lines, 0 refused, 0 over-long, 1 warning\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("ok.scr: 3 lines, 0 refused, 0 over-long, 1 warning\n"), std::string::npos)
         << text;
 }

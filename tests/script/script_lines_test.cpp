@@ -4,18 +4,6 @@
 
 using namespace std::string_literals;
 
-TEST(TrimBlanks, RemovesSpacesAndTabsAtBothEndsOnly) {
-    struct Case { std::string in, out; } cases[] = {
-        {"", ""}, {" \t \t", ""}, {"  ls -l\t", "ls -l"}, {"a  b", "a  b"},
-        {"\rcmd\r", "\rcmd\r"}, {"\fx\f", "\fx\f"}, {" \0 "s, "\0"s},
-    };
-    for (auto& c : cases) {
-        std::string text = c.in;
-        trim_blanks(text);
-        EXPECT_EQ(text, c.out) << '"' << c.in << '"';
-    }
-}
-
 TEST(ToUpper, ChangesOnlyAsciiLetters) {
     std::string text = "host = alpha-1 \xe4\xc3";
     to_upper(text);
@@ -23,7 +11,9 @@ TEST(ToUpper, ChangesOnlyAsciiLetters) {
 }
 
 TEST(KeywordAndValue, FollowLastAndFirstEquals) {
-    struct Case { std::string line, keyword, value; } cases[] = {
+    struct Case {
+        std::string line, keyword, value;
+    } cases[] = {
         {"HOST=alpha", "HOST", "alpha"},
         {"host = alpha", "HOST", " alpha"},
         {"HOST=a=b", "HOST=A", "a=b"},
@@ -40,21 +30,33 @@ TEST(KeywordAndValue, FollowLastAndFirstEquals) {
 }
 
 TEST(ClassifyLine, SubstringsAndPrecedence) {
-    struct Case { std::string line; LineKind kind; } cases[] = {
-        {"exit", LineKind::EndSession}, {"Logout", LineKind::EndSession},
-        {"quit", LineKind::EndSession}, {"BYE", LineKind::EndSession},
-        {"logoff", LineKind::EndSession}, {"show logging", LineKind::Command},
+    struct Case {
+        std::string line;
+        LineKind kind;
+    } cases[] = {
+        {"exit", LineKind::EndSession},
+        {"Logout", LineKind::EndSession},
+        {"quit", LineKind::EndSession},
+        {"BYE", LineKind::EndSession},
+        {"logoff", LineKind::EndSession},
+        {"show logging", LineKind::Command},
         {"cat /var/log/messages", LineKind::EndSession},
-        {"type index.txt", LineKind::EndSession}, {"ls -l", LineKind::Command},
-        {"host = alpha", LineKind::Host}, {"MYHOST=alpha", LineKind::Host},
-        {"HOST=a=b", LineKind::Host}, {"LOGIN=u/p", LineKind::Login},
-        {"LOGFILE=x.log", LineKind::LogFile}, {"my_LOGIN=carol/x", LineKind::Login},
+        {"type index.txt", LineKind::EndSession},
+        {"ls -l", LineKind::Command},
+        {"host = alpha", LineKind::Host},
+        {"MYHOST=alpha", LineKind::Host},
+        {"HOST=a=b", LineKind::Host},
+        {"LOGIN=u/p", LineKind::Login},
+        {"LOGFILE=x.log", LineKind::LogFile},
+        {"my_LOGIN=carol/x", LineKind::Login},
         // keywords win over the end-of-session substrings, LOGFILE over all
-        {"HOST=exit.example", LineKind::Host}, {"HOSTLOGFILE=x", LineKind::LogFile},
+        {"HOST=exit.example", LineKind::Host},
+        {"HOSTLOGFILE=x", LineKind::LogFile},
         {"LOGINHOST=x", LineKind::Login},
         // a keyword is needed: without "=" HOST is just a command
         {"HOST alpha", LineKind::Command},
-        {"echo a=b", LineKind::Command}, {"show ex", LineKind::Command},
+        {"echo a=b", LineKind::Command},
+        {"show ex", LineKind::Command},
     };
     for (auto& c : cases) {
         std::string upper = c.line;
@@ -64,7 +66,9 @@ TEST(ClassifyLine, SubstringsAndPrecedence) {
 }
 
 TEST(SplitLogin, PasswordAfterFirstSlashUserBeforeLast) {
-    struct Case { std::string value, user, password; } cases[] = {
+    struct Case {
+        std::string value, user, password;
+    } cases[] = {
         {"alice/s3cret", "alice", "s3cret"},
         {" alice / s3cret ", "alice", "s3cret"},
         {"a/b/c", "a/b", "b/c"},
@@ -84,10 +88,13 @@ TEST(SplitLogin, PasswordAfterFirstSlashUserBeforeLast) {
 }
 
 TEST(CompleteScriptName, AddsScrWithoutDotS) {
-    struct Case { std::string in, out; } cases[] = {
-        {"daily", "daily.scr"}, {"daily.SCR", "daily.SCR"}, {"daily.s", "daily.s"},
-        {"jobs.sun\\daily", "jobs.sun\\daily"}, {"my.script", "my.script"},
-        {"run.txt", "run.txt.scr"}, {"dir/x", "dir/x.scr"},
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"daily", "daily.scr"},     {"daily.SCR", "daily.SCR"},
+        {"daily.s", "daily.s"},     {"jobs.sun\\daily", "jobs.sun\\daily"},
+        {"my.script", "my.script"}, {"run.txt", "run.txt.scr"},
+        {"dir/x", "dir/x.scr"},
     };
     for (auto& c : cases) EXPECT_EQ(complete_script_name(c.in), c.out) << c.in;
 }

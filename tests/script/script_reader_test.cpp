@@ -23,11 +23,14 @@ std::vector<std::string> read_all(const std::string& content) {
     close_script(script);
     return reads;
 }
-}  // namespace
+}   // namespace
 
 TEST(ReadScriptLine, Lines) {
     std::string a254(254, 'a');
-    struct Case { std::string name, content; std::vector<std::string> reads; } cases[] = {
+    struct Case {
+        std::string name, content;
+        std::vector<std::string> reads;
+    } cases[] = {
         {"empty", "", {}},
         {"plain", "one\ntwo\n", {"one", "two"}},
         {"no final line feed", "one\nlast", {"one", "last"}},

@@ -122,7 +122,6 @@ int main(int argc, char** argv) {
     int exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     report(line, std::snprintf(line, sizeof line, "end %d %d %.9f %.6f %.6f %ld\n",
                                ending == Ending::TimedOut ? 1 : 0, exit_status, wall,
-                               seconds(usage.ru_utime), seconds(usage.ru_stime),
-                               usage.ru_maxrss));
+                               seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss));
     return 0;
 }

@@ -125,8 +125,7 @@ Child::~Child() {
 ChildEnd Child::wait() {
     if (ended_) return end_;
     using Clock = std::chrono::steady_clock;
-    auto deadline =
-        Clock::now() + std::chrono::seconds(time_limit_seconds_ + kReportGraceSeconds);
+    auto deadline = Clock::now() + std::chrono::seconds(time_limit_seconds_ + kReportGraceSeconds);
     std::string report_text;
     while (report_fd_ >= 0 || output_fd_ >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

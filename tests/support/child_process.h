@@ -10,26 +10,26 @@
 #include <vector>
 
 struct ChildSetup {
-    std::vector<std::string> argv;    ///< the program's path, then its arguments
-    std::string directory = ".";      ///< working directory
-    int time_limit_seconds = 60;      ///< killed after this; the end says timed_out
-    bool stdout_reader_gone = false;  ///< standard output is a pipe whose reader has closed it
-    long file_size_limit = -1;        ///< RLIMIT_FSIZE in bytes (SIGXFSZ ignored), or -1
-    long open_files_limit = -1;       ///< RLIMIT_NOFILE, or -1
+    std::vector<std::string> argv;     ///< the program's path, then its arguments
+    std::string directory = ".";       ///< working directory
+    int time_limit_seconds = 60;       ///< killed after this; the end says timed_out
+    bool stdout_reader_gone = false;   ///< standard output is a pipe whose reader has closed it
+    long file_size_limit = -1;         ///< RLIMIT_FSIZE in bytes (SIGXFSZ ignored), or -1
+    long open_files_limit = -1;        ///< RLIMIT_NOFILE, or -1
 };
 
 /// Standard output beyond this is read and dropped.
 inline constexpr std::size_t kChildOutputLimit = std::size_t{64} << 20;
 
 struct ChildEnd {
-    int status = -1;          ///< exit status, or 128 + signal; -1 when it never ran
-    bool timed_out = false;   ///< killed after the time limit
-    double wall_seconds = 0;  ///< from its start to its end
+    int status = -1;           ///< exit status, or 128 + signal; -1 when it never ran
+    bool timed_out = false;    ///< killed after the time limit
+    double wall_seconds = 0;   ///< from its start to its end
     double user_seconds = 0;
     double system_seconds = 0;
-    long peak_rss_kib = 0;    ///< ru_maxrss of the program alone
-    std::string output;       ///< what it wrote to standard output
-    std::string problem;      ///< why it could not be run or measured; empty when it was
+    long peak_rss_kib = 0;   ///< ru_maxrss of the program alone
+    std::string output;      ///< what it wrote to standard output
+    std::string problem;     ///< why it could not be run or measured; empty when it was
     double cpu_seconds() const { return user_seconds + system_seconds; }
 };
 

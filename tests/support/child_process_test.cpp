@@ -18,7 +18,7 @@ namespace {
 ChildSetup shell(const std::string& command, const std::string& directory = ".") {
     return {.argv = {"/bin/sh", "-c", command}, .directory = directory};
 }
-}  // namespace
+}   // namespace
 
 TEST(ChildProcess, RunsTheProgramAsSetUp) {
     TempDir dir;
@@ -35,13 +35,16 @@ TEST(ChildProcess, RunsTheProgramAsSetUp) {
         {"the launcher's channels are not the program's",
          shell("test -e /proc/$$/fd/3 -o -e /proc/$$/fd/4 && echo leaked"), "", 1},
         {"open files limit",
-         {.argv = {"/bin/sh", "-c", "ulimit -n"}, .open_files_limit = 32}, "32\n", 0},
+         {.argv = {"/bin/sh", "-c", "ulimit -n"}, .open_files_limit = 32},
+         "32\n",
+         0},
         // SIGXFSZ ignored: the write fails with EFBIG and the program goes on.
         {"file size limit",
          {.argv = {"/bin/sh", "-c", "head -c 5000 /dev/zero > f 2>/dev/null; echo $?"},
           .directory = dir.path().string(),
           .file_size_limit = 1000},
-         "1\n", 0},
+         "1\n",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,14 +1,14 @@
 #include "support/fake_host.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace {
 constexpr int kStepTimeoutMs = 15000;   // far beyond any wait of the program
@@ -52,7 +52,7 @@ bool await(int fd, std::string& got, std::size_t& cursor, const std::string& dat
         open = read_some(fd, got, 50);
     }
 }
-}  // namespace
+}   // namespace
 
 HostStep send(std::string data) { return {HostStep::Send, std::move(data), 0, {}}; }
 HostStep expect(std::string data) { return {HostStep::Expect, std::move(data), 0, {}}; }
@@ -68,8 +68,8 @@ HostStep respond_every(std::string data, std::string reply, int times) {
 }
 
 Dialogue login_dialogue(std::string user, std::string password, std::string reply) {
-    return {send("login: "), expect(user + "\r\n"), send("Password: "),
-            expect(password + "\r\n"), send(std::move(reply))};
+    return {send("login: "), expect(user + "\r\n"), send("Password: "), expect(password + "\r\n"),
+            send(std::move(reply))};
 }
 
 FakeHost::FakeHost(std::vector<Dialogue> dialogues, std::string address, std::uint16_t port)
@@ -179,7 +179,8 @@ void FakeHost::play(int fd, const Dialogue& dialogue, std::string& got) {
                 while (chunk.size() < 65536) chunk += step.data;
                 long left = step.number;
                 while (left > 0) {
-                    std::size_t n = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(left));
+                    std::size_t n =
+                        std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(left));
                     if (!send_fully(fd, std::string_view(chunk).substr(0, n))) break;
                     left -= static_cast<long>(n);
                 }

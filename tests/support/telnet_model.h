@@ -39,8 +39,10 @@ private:
     void step(std::uint8_t b) {
         switch (stage_) {
             case Stage::Data:
-                if (b == kIac) stage_ = Stage::Iac;
-                else if (b != 0) data_.push_back(static_cast<char>(b));
+                if (b == kIac)
+                    stage_ = Stage::Iac;
+                else if (b != 0)
+                    data_.push_back(static_cast<char>(b));
                 break;
             case Stage::Iac:
                 if (b == kIac) {
@@ -100,10 +102,14 @@ public:
     std::string reply(Request request) {
         auto [verb, option] = request;
         std::uint8_t answer;
-        if (verb == kDo) answer = option == 1 ? kWill : kWont;
-        else if (verb == kDont) answer = kWont;
-        else if (verb == kWill) answer = option == 1 || option == 3 ? kDo : kDont;
-        else answer = kDont;
+        if (verb == kDo)
+            answer = option == 1 ? kWill : kWont;
+        else if (verb == kDont)
+            answer = kWont;
+        else if (verb == kWill)
+            answer = option == 1 || option == 3 ? kDo : kDont;
+        else
+            answer = kDont;
         bool ours = verb == kDo || verb == kDont;
         bool& on = ours ? ours_[option] : his_[option];
         int& idle = ours ? ours_idle_[option] : his_idle_[option];
@@ -129,4 +135,4 @@ inline std::string replies_for(const std::vector<Request>& requests) {
     return all;
 }
 
-}  // namespace model
+}   // namespace model

@@ -1,14 +1,14 @@
-#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 
+#include "device/login.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
 #include "telnet/connection.h"
-#include "device/login.h"
 
 TEST(OpenConnection, ConnectsAndReportsFailures) {
     FakeHost host({{send("hello")}});
@@ -23,8 +23,9 @@ TEST(OpenConnection, ConnectsAndReportsFailures) {
     std::uint16_t closed_port = host.port();
     host.received();   // its one dialogue is over; nothing listens on the port now
     CapturedStdout out;
-    EXPECT_EQ(open_connection(connection, "127.0.0.1:" + std::to_string(closed_port) + "0", 23, log),
-              ConnectResult::Failed);
+    EXPECT_EQ(
+        open_connection(connection, "127.0.0.1:" + std::to_string(closed_port) + "0", 23, log),
+        ConnectResult::Failed);
     EXPECT_EQ(open_connection(connection, "3dhost", 23, log), ConnectResult::Failed);
     EXPECT_EQ(out.text(), "Connect failure\nConnect failure\n");
 }
@@ -64,7 +65,8 @@ protected:
         connection.socket = connect_loopback(host.port());
         auto start = std::chrono::steady_clock::now();
         log_out(connection, prefix, 300);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         close(connection.socket);
         return {seconds, host.received()[0]};
     }
@@ -80,7 +82,7 @@ TEST_F(LogOut, DrainEndsAfterSilenceAndDropsWhatCame) {
     CapturedStdout out;
     auto [seconds, received] =
         log_out_of({expect(kLogout), send("bye\r\n\xff\xfd\x18"), pause_ms(1500)}, "");
-    EXPECT_EQ(received, kLogout);          // the request in the drain is not answered
+    EXPECT_EQ(received, kLogout);   // the request in the drain is not answered
     EXPECT_GE(seconds, 0.3);
     EXPECT_EQ(out.text(), "");
 }
@@ -98,7 +100,8 @@ TEST(InterruptCommand, SendsInterruptProcessAndCtrlCThenDrainsAWhile) {
     connection.socket = connect_loopback(host.port());
     auto start = std::chrono::steady_clock::now();
     interrupt_command(connection, 200);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(connection.socket);
     EXPECT_LT(seconds, 2.0);   // the host sends for 3 s
     EXPECT_EQ(host.received()[0], "\xff\xf4\x03");

@@ -1,8 +1,8 @@
 #include <arpa/inet.h>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <cstring>
 
 #include "telnet/host_address.h"
 
@@ -24,23 +24,27 @@ std::string describe(const HostAddress& a) {
 }
 
 const std::string kLo = std::to_string(if_nametoindex("lo"));
-}  // namespace
+}   // namespace
 
 TEST(FindHostAddress, Forms) {
-    struct Case { std::string host; AddressLookup result; std::string address; } cases[] = {
+    struct Case {
+        std::string host;
+        AddressLookup result;
+        std::string address;
+    } cases[] = {
         {"127.0.0.1", AddressLookup::Found, "127.0.0.1 23"},
-        {"127.77.3", AddressLookup::Found, "127.77.0.3 23"},          // inet_aton forms
+        {"127.77.3", AddressLookup::Found, "127.77.0.3 23"},   // inet_aton forms
         {"10.1.2.3:2323", AddressLookup::Found, "10.1.2.3 2323"},
         {"[::1]:2325", AddressLookup::Found, "[::1] 2325"},
         {"[::1]", AddressLookup::Found, "[::1] 23"},
         {"::1", AddressLookup::Found, "[::1] 23"},
         {"fe80::1:2", AddressLookup::Found, "[fe80::1:2] 23"},
-        {"fe80::1%lo", AddressLookup::Found, "[fe80::1%" + kLo + "] 23"},      // a zone
+        {"fe80::1%lo", AddressLookup::Found, "[fe80::1%" + kLo + "] 23"},   // a zone
         {"[fe80::1%lo]:2323", AddressLookup::Found, "[fe80::1%" + kLo + "] 2323"},
         {"[fe80::1%" + kLo + "]", AddressLookup::Found, "[fe80::1%" + kLo + "] 23"},
         {"[fe80::1%nosuch0]:23", AddressLookup::Unconvertible, ""},   // no such interface
         {"[fe80::1%]:23", AddressLookup::Unconvertible, ""},
-        {"fe80::1%lo:23", AddressLookup::Unconvertible, ""},          // a bare one takes no port
+        {"fe80::1%lo:23", AddressLookup::Unconvertible, ""},   // a bare one takes no port
         {"localhost:47123", AddressLookup::Found, "127.0.0.1 47123"},
         {"3dhost", AddressLookup::Unconvertible, ""},
         {"127.0.0.1=9", AddressLookup::Unconvertible, ""},
@@ -65,12 +69,16 @@ TEST(FindHostAddress, Forms) {
     }
 }
 
-
 // Every form that find_host_address settles without a lookup must come out
 // the same here: usable or not, and the same address and port.
 TEST(PlanHost, AgreesWithTheConnectionWithoutLookingUpNames) {
     using F = HostPlan::Form;
-    struct Case { std::string host; F form; std::string address; std::uint16_t port; } cases[] = {
+    struct Case {
+        std::string host;
+        F form;
+        std::string address;
+        std::uint16_t port;
+    } cases[] = {
         {"10.0.0.1", F::Ipv4, "10.0.0.1", 23},
         {"10.0.0.1:2323", F::Ipv4, "10.0.0.1", 2323},
         {"127.1", F::Ipv4, "127.0.0.1", 23},
@@ -141,7 +149,10 @@ TEST(PlanHost, AgreesWithTheConnectionWithoutLookingUpNames) {
 }
 
 TEST(PlanHost, NamesKeepTheirPortAndAreNotLookedUp) {
-    struct Case { std::string host, name; std::uint16_t port; } cases[] = {
+    struct Case {
+        std::string host, name;
+        std::uint16_t port;
+    } cases[] = {
         {"router1", "router1", 23},
         {"router1.example.net:2323", "router1.example.net", 2323},
         {"no-such-host.invalid:7", "no-such-host.invalid", 7},

@@ -6,11 +6,20 @@
 using namespace telnet;
 
 TEST(FixedReplyVerb, Table) {
-    struct Case { Negotiation request; std::uint8_t reply; } cases[] = {
-        {{kDo, kOptionEcho}, kWill}, {{kDo, 24}, kWont}, {{kDo, 3}, kWont},
-        {{kDont, kOptionEcho}, kWont}, {{kDont, 31}, kWont},
-        {{kWill, kOptionEcho}, kDo}, {{kWill, kOptionSuppressGoAhead}, kDo}, {{kWill, 37}, kDont},
-        {{kWont, 3}, kDont}, {{kWont, kOptionEcho}, kDont},
+    struct Case {
+        Negotiation request;
+        std::uint8_t reply;
+    } cases[] = {
+        {{kDo, kOptionEcho}, kWill},
+        {{kDo, 24}, kWont},
+        {{kDo, 3}, kWont},
+        {{kDont, kOptionEcho}, kWont},
+        {{kDont, 31}, kWont},
+        {{kWill, kOptionEcho}, kDo},
+        {{kWill, kOptionSuppressGoAhead}, kDo},
+        {{kWill, 37}, kDont},
+        {{kWont, 3}, kDont},
+        {{kWont, kOptionEcho}, kDont},
     };
     for (auto& c : cases) {
         EXPECT_EQ(fixed_reply_verb(c.request), c.reply)

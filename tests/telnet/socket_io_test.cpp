@@ -24,7 +24,8 @@ TEST(ReceiveAndWait, TellDataSilenceAndTheEndApart) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     char buffer[8];
-    EXPECT_EQ(receive_waiting(pair[0], buffer, sizeof buffer).status, ReceiveStatus::NothingWaiting);
+    EXPECT_EQ(receive_waiting(pair[0], buffer, sizeof buffer).status,
+              ReceiveStatus::NothingWaiting);
     EXPECT_EQ(wait_readable(pair[0], 10), Readiness::Silent);
     ASSERT_TRUE(send_all(pair[1], "abc"));
     EXPECT_EQ(wait_readable(pair[0], 1000), Readiness::Readable);

@@ -39,28 +39,40 @@ const std::vector<StripCase>& strip_cases() {
         {"plain text", "login: ", "login: ", {}},
         {"three requests between text",
          "a" + bytes({kIac, kDo, 1}) + "b" + bytes({kIac, kWill, 3}) + bytes({kIac, kDo, 24}) + "c",
-         "abc", {{kDo, 1}, {kWill, 3}, {kDo, 24}}},
+         "abc",
+         {{kDo, 1}, {kWill, 3}, {kDo, 24}}},
         {"IAC IAC is a data byte", "x" + bytes({kIac, kIac}) + "y", "x\xffy", {}},
         {"two-byte commands vanish",
          bytes({kIac, kNop}) + "a" + bytes({kIac, 242, kIac, 243, kIac, 244, kIac, 245}) + "b" +
              bytes({kIac, 246, kIac, 247, kIac, 248, kIac, 249, kIac, 239, kIac, kSe}),
-         "ab", {}},
+         "ab",
+         {}},
         {"subnegotiation removed whole",
-         "a" + bytes({kIac, kSb, 24, 1, kIac, kSe}) + "b", "ab", {}},
+         "a" + bytes({kIac, kSb, 24, 1, kIac, kSe}) + "b",
+         "ab",
+         {}},
         {"escaped IAC inside a subnegotiation",
-         bytes({kIac, kSb, 24, kIac, kIac, 7, kIac, kSe}) + "z", "z", {}},
+         bytes({kIac, kSb, 24, kIac, kIac, 7, kIac, kSe}) + "z",
+         "z",
+         {}},
         {"unended subnegotiation ends at the next command",
-         bytes({kIac, kSb, 24, 0, 'x', kIac, kDo, 1}) + "ok", "ok", {{kDo, 1}}},
+         bytes({kIac, kSb, 24, 0, 'x', kIac, kDo, 1}) + "ok",
+         "ok",
+         {{kDo, 1}}},
         {"subnegotiation without an end gives up after its limit",
-         bytes({kIac, kSb, 24}) + std::string(kMaxSubnegotiation - 1, 'a') + "data", "data", {}},
+         bytes({kIac, kSb, 24}) + std::string(kMaxSubnegotiation - 1, 'a') + "data",
+         "data",
+         {}},
         {"option 0 is an ordinary option",
-         bytes({kIac, kDo, 0, kIac, kWill, 0}) + "x", "x", {{kDo, 0}, {kWill, 0}}},
+         bytes({kIac, kDo, 0, kIac, kWill, 0}) + "x",
+         "x",
+         {{kDo, 0}, {kWill, 0}}},
         {"NULs are dropped, what follows kept", "\r\0--More--\0\0x"s, "\r--More--x", {}},
         {"only commands", bytes({kIac, kWont, 3, kIac, kDont, 1}), "", {{kWont, 3}, {kDont, 1}}},
     };
     return cases;
 }
-}  // namespace
+}   // namespace
 
 TEST(StripTelnet, Table) {
     for (const StripCase& c : strip_cases()) {

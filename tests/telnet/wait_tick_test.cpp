@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <unistd.h>
+#include <chrono>
 
 #include "support/fake_host.h"
 #include "telnet/connection.h"
@@ -17,13 +17,13 @@ void count(void* context) { ++*static_cast<int*>(context); }
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-}  // namespace
+}   // namespace
 
 TEST(WaitTick, ReadsRunTheHookWhileTheyWaitAndEndAsBefore) {
     struct Case {
         std::string name;
         Dialogue host;
-        int wait_ms;          ///< -1: the login prompt's wait without limit
+        int wait_ms;   ///< -1: the login prompt's wait without limit
         HostRead status;
         std::string text;
         int least_ticks;

@@ -1,0 +1,9 @@
+#pragma once
+// How long a device is given where its dialogue, not the wire, decides.
+
+/// A short quiet that confirms that the host waits: after a prompt that is
+/// not the exact one, a question, or a login prompt shown again.
+inline constexpr int kConfirmQuietMs = 250;
+/// With --until-prompt and a known prompt, output that stops without the
+/// prompt ends only after this long a silence, and as a failure.
+inline constexpr int kLostPromptMs = 60000;

@@ -1,0 +1,21 @@
+// The run's settings, from its options.
+
+#include "run/settings.h"
+
+RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
+    if (options.timeout_s > 0) limits.step_limit_ms = options.timeout_s * 1000;
+    RunSettings settings;
+    settings.step_limit_ms = limits.step_limit_ms;
+    settings.drain_ms = limits.drain_ms;
+    settings.login.reply_silence_ms = limits.silence_ms;
+    settings.login.step_limit_ms = limits.step_limit_ms;
+    settings.login.until_prompt = options.until_prompt;
+    settings.command.silence_ms = limits.silence_ms;
+    settings.command.step_limit_ms = limits.step_limit_ms;
+    settings.command.pager_answer = options.pager_answer;
+    // The output alone leaves answered pager prompts out as well.
+    settings.command.strip_pager = options.strip_pager || options.output_only;
+    settings.command.output_only = options.output_only;
+    settings.command.until_prompt = options.until_prompt;
+    return settings;
+}
