@@ -9,6 +9,10 @@
 //   ostrel_e2e_bench --ten-commands [--program PATH] [--dir DIR]
 //                               one login and ten commands, default mode and
 //                               --until-prompt (about 60 s)
+//   ostrel_e2e_bench --ten-commands --proxy-command CMD [--runs N]
+//                    [--proxy-setup SECONDS]
+//                               --until-prompt only, directly and through CMD
+//                               (bench/bastion/run.sh)
 //
 // For bench/long_link, which runs the two ends in different namespaces:
 //   ostrel_e2e_bench --serve telnet|raw SIZE ADDRESS PORT
@@ -47,6 +51,8 @@ struct Options {
     bool host_spins = false;
     bool every_run = false;
     bool ten_commands = false;
+    std::string proxy_command;   ///< with ten_commands: compared with the direct way
+    double proxy_setup_seconds = 0;
     std::string workloads = "plain,dense,paged";
     /// Options of the program for every run ("--filter=rules", "--atomic-logs"):
     /// rules that match no line of the workloads keep its log exact.
@@ -76,6 +82,10 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.runs = 1;
         } else if (arg == "--ten-commands") {
             options.ten_commands = true;
+        } else if (arg == "--proxy-command" && has_value) {
+            options.proxy_command = argv[++i];
+        } else if (arg == "--proxy-setup" && has_value) {
+            options.proxy_setup_seconds = std::atof(argv[++i]);
         } else if (arg == "--workloads" && has_value) {
             options.workloads = argv[++i];
         } else if (arg == "--every-run") {
@@ -181,7 +191,8 @@ int main(int argc, char** argv) {
                      "usage: %s [--smoke] [--sizes 1M,256M] [--pages N] [--runs N]\n"
                      "          [--workloads plain,dense,paged] [--every-run] [--host-spins]\n"
                      "          [--dir DIR] [--program PATH] [--option OPT]... [--check-goals]\n"
-                     "       %s --ten-commands [--dir DIR] [--program PATH]\n",
+                     "       %s --ten-commands [--dir DIR] [--program PATH]\n"
+                     "          [--proxy-command CMD [--runs N] [--proxy-setup SECONDS]]\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -198,7 +209,11 @@ int main(int argc, char** argv) {
     }
     print_machine(options.smoke, options.host_spins);
     if (options.ten_commands) {
-        int status = run_ten_commands(options.program, setup.work_dir);
+        int status =
+            options.proxy_command.empty()
+                ? run_ten_commands(options.program, setup.work_dir)
+                : run_ten_commands_through(options.program, setup.work_dir, options.proxy_command,
+                                           options.runs, options.proxy_setup_seconds);
         std::filesystem::remove_all(setup.work_dir);
         return status;
     }

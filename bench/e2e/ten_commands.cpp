@@ -158,3 +158,56 @@ int run_ten_commands(const std::string& program, const std::string& work_dir) {
     }
     return all_ok ? 0 : 1;
 }
+
+namespace {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+}   // namespace
+
+int run_ten_commands_through(const std::string& program, const std::string& work_dir,
+                             const std::string& proxy, int runs, double setup_seconds) {
+    std::vector<DeviceCommand> commands = device_commands();
+    std::printf(
+        "ten commands with --until-prompt, directly and through\n"
+        "--proxy-command \"%s\": median of %d runs each\n\n",
+        proxy.c_str(), runs);
+    struct Way {
+        const char* label;
+        std::vector<std::string> options;
+        std::vector<double> wall, cpu;
+        std::string problem;
+    } ways[] = {{"direct", {"--until-prompt"}, {}, {}, {}},
+                {"proxy command", {"--until-prompt", "--proxy-command", proxy}, {}, {}, {}}};
+    for (int i = 0; i < runs; ++i) {
+        for (Way& way : ways) {
+            ModeRun run = run_mode(Mode{way.label, way.options}, program, work_dir, commands);
+            if (!run.problem.empty()) {
+                way.problem = run.problem;
+                continue;
+            }
+            way.wall.push_back(run.program.wall_seconds);
+            way.cpu.push_back(run.program.cpu_seconds());
+        }
+    }
+    std::printf("%-16s %9s %8s  %s\n", "way", "wall s", "cpu s", "log");
+    for (const Way& way : ways) {
+        if (!way.problem.empty()) {
+            std::printf("%-16s %9s %8s  %s\n", way.label, "-", "-", way.problem.c_str());
+        } else {
+            std::printf("%-16s %9.3f %8.3f  complete\n", way.label, median(way.wall),
+                        median(way.cpu));
+        }
+    }
+    if (!ways[0].problem.empty() || !ways[1].problem.empty()) return 1;
+    double added = median(ways[1].wall) - median(ways[0].wall);
+    std::printf("\nadded by the proxy command: %.3f s\n", added);
+    if (setup_seconds > 0) {
+        std::printf(
+            "the proxy's own connection set-up: %.3f s\n"
+            "goal: the proxy adds no more than its set-up: %s\n",
+            setup_seconds, added <= setup_seconds ? "met" : "missed");
+    }
+    return 0;
+}

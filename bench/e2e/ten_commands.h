@@ -10,3 +10,10 @@
 /// the exit status: 0 when every mode that the program has went through with
 /// a complete log, 1 otherwise.
 int run_ten_commands(const std::string& program, const std::string& work_dir);
+
+/// With --until-prompt only, `runs` times each: directly and through
+/// `--proxy-command proxy`, and what the proxy adds (medians). With
+/// `setup_seconds` above 0, the proxy's own connection set-up measured
+/// beside it, the goal: the proxy adds no more than that.
+int run_ten_commands_through(const std::string& program, const std::string& work_dir,
+                             const std::string& proxy, int runs, double setup_seconds);

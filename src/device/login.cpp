@@ -2,6 +2,9 @@
 
 #include "device/login.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "device/prompt_line.h"
 #include "device/secret_line.h"
 #include "telnet/outgoing.h"
@@ -12,6 +15,9 @@
 namespace {
 constexpr int kNoLimit = -1;
 constexpr std::string_view kBanner = "any key to continue";
+/// A console's banner (Cisco); it waits for ever otherwise.
+constexpr std::string_view kReturnBanner = "RETURN to get started";
+constexpr std::string_view kReturnBannerMixed = "Return to get started";
 /// A bare carriage return, in its telnet form.
 constexpr std::string_view kKey("\r\0", 2);
 
@@ -25,7 +31,9 @@ std::string_view after_last_line_feed(std::string_view text) {
     return lf == std::string_view::npos ? text : text.substr(lf + 1);
 }
 
-void await_first_prompt(CollectedText& text) { collect_start(text, {kBanner}); }
+void await_first_prompt(CollectedText& text) {
+    collect_start(text, {kBanner, kReturnBanner, kReturnBannerMixed});
+}
 
 bool is_first_prompt_character(char c) {
     return (c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\f';
@@ -81,10 +89,18 @@ LoginStep over(LoginDialogue& dialogue, LoginStep step) {
     dialogue.stage = LoginStage::Over;
     return step;
 }
+
+/// The last line, as it came, is a prompt of some host ("sw1#", "[admin@fw] >").
+bool shows_a_prompt(const LoginDialogue& dialogue) {
+    const PromptWatch& shown = dialogue.shown;
+    return !shown.overlong &&
+           looks_like_a_prompt(visible_line(std::string_view(shown.line, shown.length)));
+}
 }   // namespace
 
-LoginDialogue login_start() {
+LoginDialogue login_start(bool prompt_ends_login) {
     LoginDialogue dialogue;
+    dialogue.prompt_ends_login = prompt_ends_login;
     await_first_prompt(dialogue.text);
     return dialogue;
 }
@@ -98,6 +114,7 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
     switch (dialogue.stage) {
         case LoginStage::FirstPrompt: {
             if (event == LoginEvent::Closed) return closed(dialogue);
+            if (dialogue.prompt_ends_login) prompt_watch_feed(dialogue.shown, text);
             // The first prompt is looked for in printable text only; a bare
             // CR (an NVT line end, CR NUL) starts a line as LF does.
             std::string printable;
@@ -109,6 +126,15 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
             collect_append(collected, printable);
             std::string_view line = login_last_line(dialogue);
             bool password = holds(line, "assword");
+            // Before the user-name prompts: "user@vm:~$" holds "ser", and a
+            // user name and password typed into a shell would stay in its
+            // history.
+            if (dialogue.prompt_ends_login && !password && shows_a_prompt(dialogue)) {
+                // A line cut by the network may still go on: a short quiet decides.
+                if (event == LoginEvent::Text) return LoginStep::WaitBriefly;
+                dialogue.already_in = true;
+                return over(dialogue, LoginStep::AlreadyIn);
+            }
             if (password || asks_for_user(line)) {
                 if (event == LoginEvent::Text && !ends_with_colon(line))
                     return LoginStep::WaitBriefly;
@@ -117,7 +143,8 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
                 collect_start(collected, {});
                 return LoginStep::SendUser;
             }
-            if (collect_saw(collected, kBanner) && dialogue.banner_keys < kMaxBannerKeys) {
+            if (collect_saw_any(collected, {kBanner, kReturnBanner, kReturnBannerMixed}) &&
+                dialogue.banner_keys < kMaxBannerKeys) {
                 ++dialogue.banner_keys;
                 await_first_prompt(collected);   // a banner shown again is answered again
                 return LoginStep::PressKey;
@@ -160,7 +187,15 @@ bool login_awaits_reply(const LoginDialogue& dialogue) {
 }
 
 bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt) {
+    if (dialogue.already_in) {
+        prompt.assign(dialogue.shown.line, dialogue.shown.length);
+        return true;
+    }
     return collect_last_line(dialogue.text, prompt);
+}
+
+bool login_may_wake(const LoginDialogue& dialogue, LoginStep last_step) {
+    return dialogue.stage == LoginStage::FirstPrompt && last_step != LoginStep::WaitBriefly;
 }
 
 std::string login_refusal_text(const LoginDialogue& dialogue) {
@@ -210,10 +245,18 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
     const char nop[2] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kNop)};
     // The NOP only wakes the host up: the dialogue goes on without it.
     (void)send_or_report(connection.socket, std::string_view(nop, 2), log);
-    LoginDialogue dialogue = login_start();
+    LoginDialogue dialogue = login_start(limits.wake_ms >= 0);
     LoginStage stage = dialogue.stage;
     Deadline deadline = deadline_after(limits.step_limit_ms);
     LoginStep step = LoginStep::Wait;
+    using Clock = std::chrono::steady_clock;
+    // The first Return is due that long after the connection, each next one
+    // that long after the Return before.
+    int wake_keys = 0;
+    Clock::time_point next_wake = connection.opened_at + std::chrono::milliseconds(limits.wake_ms);
+    auto can_wake = [&] {
+        return limits.wake_ms >= 0 && wake_keys < kMaxWakeKeys && login_may_wake(dialogue, step);
+    };
     for (;;) {
         if (dialogue.stage != stage) {   // each wait has a limit of its own
             stage = dialogue.stage;
@@ -223,6 +266,11 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
                       : !login_awaits_reply(dialogue) ? kNoLimit
                       : limits.until_prompt           ? limits.lost_prompt_ms
                                                       : limits.reply_silence_ms;
+        if (can_wake()) {
+            auto until = std::chrono::ceil<std::chrono::milliseconds>(next_wake - Clock::now());
+            int wake_in = static_cast<int>(std::max<long long>(0, until.count()));
+            wait_ms = wait_ms < 0 ? wake_in : std::min(wait_ms, wake_in);
+        }
         Wait wait = wait_for(deadline, wait_ms);
         HostText read = read_host_text(connection, wait.ms);
         log_write(log, read.message);
@@ -240,6 +288,10 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             step = reply_step(dialogue, connection.socket);
             if (step == LoginStep::Done) step = login_step(dialogue, LoginEvent::Silent, {});
         }
+        if (step == LoginStep::Wait && can_wake() && Clock::now() >= next_wake) {
+            ++wake_keys;
+            step = LoginStep::PressKey;
+        }
         switch (step) {
             case LoginStep::Wait:
             case LoginStep::WaitBriefly:
@@ -250,6 +302,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::PressKey:
                 if (!send_or_report(connection.socket, kKey, log))
                     return ended(LoginResult::Failed, dialogue, host_words);
+                next_wake = Clock::now() + std::chrono::milliseconds(limits.wake_ms);
                 break;
             case LoginStep::SendUser:
                 if (!send_or_report(connection.socket, telnet_data(user) + "\r\n", log)) {
@@ -264,9 +317,10 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::Refused: return ended(LoginResult::Refused, dialogue, host_words);
             case LoginStep::Closed: return ended(LoginResult::Closed, dialogue, host_words);
             case LoginStep::Done:
+            case LoginStep::AlreadyIn:
                 login_reply_prompt(dialogue, prompt);
                 log_framing(log, "\r\n" + prompt);
-                return LoginResult::LoggedIn;
+                return step == LoginStep::Done ? LoginResult::LoggedIn : LoginResult::NotNeeded;
         }
     }
 }

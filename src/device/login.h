@@ -16,14 +16,20 @@
 // A host that closes the connection before its reply ends at a prompt-like
 // line has not let the user in.
 // Some switches first show a banner that waits for a key ("Press any key to
-// continue"): while the first prompt is awaited, that text is answered with a
-// carriage return, up to three times.
+// continue", a console's "Press RETURN to get started"): while the first
+// prompt is awaited, that text is answered with a carriage return, up to
+// three times.
+// A console (--wake) may show nothing until it gets a Return, and may still
+// be logged in from an earlier session: while no prompt has come, a Return
+// goes out after each `wake_ms`, up to three times, and a prompt of a host
+// instead of a login prompt ends the dialogue with nothing sent.
 
 #include <string>
 #include <string_view>
 
 #include "device/collected_text.h"
 #include "device/device_waits.h"
+#include "device/prompt_line.h"
 #include "output/log_stream.h"
 #include "telnet/connection.h"
 
@@ -32,10 +38,18 @@ enum class LoginStage { FirstPrompt, PasswordPrompt, Reply, Over };
 /// Banners answered on one connection at most.
 inline constexpr int kMaxBannerKeys = 3;
 
+/// Returns sent to wake a console, at most.
+inline constexpr int kMaxWakeKeys = 3;
+
 struct LoginDialogue {
     LoginStage stage = LoginStage::FirstPrompt;
     CollectedText text;    ///< the host's text of the current stage
     int banner_keys = 0;   ///< "any key to continue" answered so far
+    /// A prompt of a host where the first login prompt is awaited means that
+    /// the session is logged in already (a console left open).
+    bool prompt_ends_login = false;
+    PromptWatch shown;         ///< with prompt_ends_login: the last line as it came
+    bool already_in = false;   ///< ended by such a prompt
 };
 
 /// What the host did in one read.
@@ -51,12 +65,14 @@ enum class LoginStep {
     PressKey,      ///< a banner waits for a key: send a carriage return
     SendUser,
     SendPassword,
-    Refused,   ///< the host asked for credentials again
-    Closed,    ///< the host closed the connection before letting the user in
-    Done,      ///< logged in; the reply's last line is the prompt
+    Refused,     ///< the host asked for credentials again
+    Closed,      ///< the host closed the connection before letting the user in
+    Done,        ///< logged in; the reply's last line is the prompt
+    AlreadyIn,   ///< a prompt came instead of a login prompt (prompt_ends_login)
 };
 
-LoginDialogue login_start();
+/// `prompt_ends_login`: see LoginDialogue.
+LoginDialogue login_start(bool prompt_ends_login = false);
 
 /// Takes one read's text (or the close, or the silence) and gives the next step.
 LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view text);
@@ -65,7 +81,12 @@ LoginStep login_step(LoginDialogue& dialogue, LoginEvent event, std::string_view
 bool login_awaits_reply(const LoginDialogue& dialogue);
 
 /// After Done: sets `prompt` to the reply's last line, when a line feed came.
+/// After AlreadyIn: to the prompt the host showed.
 bool login_reply_prompt(const LoginDialogue& dialogue, std::string& prompt);
+
+/// The dialogue still waits for its first prompt and has none in sight: a
+/// Return may wake the host.
+bool login_may_wake(const LoginDialogue& dialogue, LoginStep last_step);
 
 /// The unfinished last line of the current stage's text.
 std::string_view login_last_line(const LoginDialogue& dialogue);
@@ -76,10 +97,11 @@ std::string login_refusal_text(const LoginDialogue& dialogue);
 
 enum class LoginResult {
     LoggedIn,
-    Refused,    ///< the host asked for credentials again
-    Closed,     ///< the host closed the connection before letting the user in
-    Failed,     ///< a send or read failed, after its message
-    TimedOut,   ///< a prompt or the reply took longer than the step's limit
+    Refused,     ///< the host asked for credentials again
+    Closed,      ///< the host closed the connection before letting the user in
+    Failed,      ///< a send or read failed, after its message
+    TimedOut,    ///< a prompt or the reply took longer than the step's limit
+    NotNeeded,   ///< the host showed a prompt at once: logged in, nothing sent
 };
 
 struct LoginLimits {
@@ -90,13 +112,18 @@ struct LoginLimits {
     int lost_prompt_ms = kLostPromptMs;
     int step_limit_ms = -1;      ///< no wait for a prompt or the reply lasts longer; -1: none
     bool until_prompt = false;   ///< the reply also ends at a line that ends like a prompt
+    /// A console's wake-up (--wake): while no prompt has come this long after
+    /// the connection, and this long after each Return, a Return, up to
+    /// kMaxWakeKeys; a prompt instead of a login prompt is NotNeeded. -1: none.
+    int wake_ms = -1;
 };
 
 /// Sends IAC NOP and runs the dialogue on the connection. When logged in,
-/// `prompt` becomes the reply's last line (unless no line came) and is
-/// written to the log. Otherwise `host_words`, when given, receives what the
-/// host said last (a refusal: its words before the new prompt; at most
-/// kHostWordsKept bytes), for a report.
+/// `prompt` becomes the reply's last line (unless no line came), or the
+/// prompt shown at once (NotNeeded), and is written to the log. Otherwise
+/// `host_words`, when given, receives what the host said last (a refusal:
+/// its words before the new prompt; at most kHostWordsKept bytes), for a
+/// report.
 LoginResult log_in(Connection& connection, std::string_view user, std::string_view password,
                    std::string& prompt, LogStream& log, const LoginLimits& limits = {},
                    std::string* host_words = nullptr);

@@ -10,7 +10,8 @@ std::string on_line(int script_line, std::string_view why) {
 std::string login_reason(const std::optional<LoginResult>& login) {
     if (!login) return "not logged in";
     switch (*login) {
-        case LoginResult::LoggedIn: break;
+        case LoginResult::LoggedIn:
+        case LoginResult::NotNeeded: break;
         case LoginResult::Refused: return "login refused";
         case LoginResult::Closed: return "login failed: host closed the connection";
         case LoginResult::Failed: return "login failed";
@@ -45,7 +46,7 @@ std::string incomplete_reason(const SessionReport& session) {
     if (session.connect != ConnectResult::Connected) {
         return "not connected: " + session.connect_error;
     }
-    if (session.login != LoginResult::LoggedIn) return login_reason(session.login);
+    if (std::string login = login_reason(session.login); !login.empty()) return login;
     if (std::string enable = enable_reason(session.enable); !enable.empty()) return enable;
     if (!session.failed_commands.empty()) {
         const CommandFailure& first = session.failed_commands.front();

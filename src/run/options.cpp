@@ -7,12 +7,13 @@
 namespace {
 constexpr int kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-/// A whole number of seconds from kMinTimeoutSeconds to a week.
-bool parse_seconds(std::string_view text, int& seconds) {
+/// A whole number of seconds from `least` to `most`.
+bool parse_seconds(std::string_view text, int& seconds, int least = kMinTimeoutSeconds,
+                   int most = kMaxTimeoutSeconds) {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-    if (value < kMinTimeoutSeconds || value > kMaxTimeoutSeconds) return false;
+    if (value < least || value > most) return false;
     seconds = value;
     return true;
 }
@@ -60,6 +61,20 @@ bool set_file(std::string& path, std::string_view name, std::string_view value,
     path = value;
     if (!value.empty()) return true;
     problem = std::string(name) + " needs a file name";
+    return false;
+}
+
+bool set_proxy_command(RunOptions& options, std::string_view value, std::string& problem) {
+    std::string why;
+    if (parse_proxy_command(value, options.proxy_command, why)) return true;
+    problem = "--proxy-command " + why + ": \"" + std::string(value) + "\"";
+    return false;
+}
+
+bool set_wake(RunOptions& options, std::string_view value, std::string& problem) {
+    if (parse_seconds(value, options.wake_s, 1, kMaxWakeSeconds)) return true;
+    problem = "--wake takes a whole number of seconds from 1 to " +
+              std::to_string(kMaxWakeSeconds) + ": \"" + std::string(value) + "\"";
     return false;
 }
 
@@ -116,6 +131,16 @@ constexpr OptionSpec kOptions[] = {
          o.enable = true;
          return true;
      }},
+    {"--proxy-command", "CMD",
+     "run CMD (no shell; %h host, %p port, %% a percent sign)\n"
+     "and carry each session over its standard input and output\n"
+     "(ssh -W %h:%p bastion, nc -X 5 -x proxy:1080 %h %p)",
+     set_proxy_command},
+    {"--wake", "SECONDS",
+     "a console: send Return when no prompt has come SECONDS\n"
+     "after the connection (3 times at most, 1 to 600); a\n"
+     "prompt instead of a login prompt is taken as logged in",
+     set_wake},
     {"--atomic-logs", "",
      "write each log file under a temporary name; it takes its\n"
      "name only when its sessions were complete, otherwise it\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/pager.h"
+#include "telnet/proxy_command.h"
 
 struct RunOptions {
     bool check_only = false;                                  ///< --check
@@ -22,6 +23,8 @@ struct RunOptions {
     std::string credentials_path;                             ///< --credentials FILE; empty: none
     std::string credential_helper;   ///< --credential-helper CMD; empty: none
     bool enable = false;             ///< --enable
+    ProxyCommand proxy_command;      ///< --proxy-command CMD; no words: none
+    int wake_s = 0;                  ///< --wake SECONDS; 0: none
     bool atomic_logs = false;        ///< --atomic-logs
     bool output_only = false;        ///< --output-only (needs until_prompt)
     std::string filter_path;         ///< --filter FILE; empty: none
@@ -61,6 +64,8 @@ struct ParsedCommandLine {
 /// The shortest limit --timeout takes: a login reply and a command's output
 /// each take a 5 s silence by themselves.
 inline constexpr int kMinTimeoutSeconds = 10;
+/// --wake takes 1 to this many seconds.
+inline constexpr int kMaxWakeSeconds = 600;
 
 /// Options come before the script name and "--" ends them. --help and
 /// --version stand alone.

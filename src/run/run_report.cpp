@@ -55,12 +55,14 @@ std::string_view login_text(const SessionReport& session) {
         case LoginResult::Closed: return "closed";
         case LoginResult::Failed: return "failed";
         case LoginResult::TimedOut: return "timed out";
+        case LoginResult::NotNeeded: return "not needed";
     }
     return "failed";
 }
 
 bool login_failed(const SessionReport& session) {
-    return session.login.has_value() && *session.login != LoginResult::LoggedIn;
+    return session.login.has_value() && *session.login != LoginResult::LoggedIn &&
+           *session.login != LoginResult::NotNeeded;
 }
 
 std::string_view enable_text(const SessionReport& session) {
@@ -130,6 +132,7 @@ std::string failure_reason(const OtherFailure& failure) {
         case OtherFailureKind::LogFileNotOpened: return "log file not opened: " + failure.path;
         case OtherFailureKind::LogFileNotWritten: return "log file not written: " + failure.path;
         case OtherFailureKind::StandardOutputNotWritten: return "standard output not written";
+        case OtherFailureKind::ProxyCommandEnded: return "proxy command " + failure.path;
     }
     return "";
 }

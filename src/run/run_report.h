@@ -30,12 +30,15 @@ enum class OtherFailureKind {
     LogFileNotOpened,
     LogFileNotWritten,
     StandardOutputNotWritten,
+    ProxyCommandEnded,   ///< the --proxy-command ended by itself, taking the connection
 };
 
 struct OtherFailure {
     int script_line = 0;   ///< the line being run when it happened; 0 before the first
     OtherFailureKind kind = OtherFailureKind::LineTooLong;
-    std::string path;   ///< the log file as the script named it, for the log kinds
+    /// The log file as the script named it, for the log kinds; how the
+    /// command ended ("exited with status 255") for ProxyCommandEnded.
+    std::string path;
 };
 
 /// The report's fixed text: "log file not opened: logs/r1.log".

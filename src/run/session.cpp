@@ -11,6 +11,7 @@
 #include "run/secret_login.h"
 #include "script/run_messages.h"
 #include "script/script_lines.h"
+#include "telnet/proxy_command.h"
 
 namespace {
 /// "30", or "0.25" for a limit that is no whole number of seconds.
@@ -55,6 +56,16 @@ void report_command_failure(RunState& state, CommandResult result) {
                         seconds_text(state.settings.command.lost_prompt_ms)});
             break;
     }
+}
+
+/// A proxy command that ended by itself took the connection with it: how it
+/// ended goes to the log and the report.
+void note_proxy_end(RunState& state) {
+    std::string how;
+    if (!proxy_command_ended(state.session.connection, how)) return;
+    log_format(state.log, "%sProxy command %s\n", {log_mid_line(state.log) ? "\r\n" : "", how});
+    record_other_failure(state.record,
+                         {state.line_number, OtherFailureKind::ProxyCommandEnded, how});
 }
 
 void record_sink_failure(void* context, SinkFailure failure, std::string_view path) {
@@ -116,8 +127,13 @@ bool connect_session(RunState& state) {
     atomic_logs_session_started(state.log.atomic);
     session.connection.bytes_received = 0;
     session.commands_run = 0;
-    ConnectResult result = open_connection(session.connection, session.host, kTelnetPort, state.log,
-                                           deadline_after(state.settings.step_limit_ms));
+    Deadline deadline = deadline_after(state.settings.step_limit_ms);
+    const ProxyCommand& proxy = state.settings.proxy_command;
+    ConnectResult result =
+        proxy.words.empty()
+            ? open_connection(session.connection, session.host, kTelnetPort, state.log, deadline)
+            : open_proxy_connection(session.connection, session.host, kTelnetPort, proxy, state.log,
+                                    deadline, {.first_byte_ms = state.settings.login.wake_ms});
     record_connection(state.record, session.connection, result);
     if (result != ConnectResult::Connected) {
         if (result == ConnectResult::TimedOut) report_time_limit(state, "connecting to");
@@ -137,7 +153,8 @@ bool log_in_session(RunState& state, std::string_view user, std::string_view pas
                                 state.settings.login, &host_words);
     record_login(state.record, result, masked_for_report(state.sources, host_words),
                  masked_for_report(state.sources, session.prompt));
-    if (result != LoginResult::LoggedIn) {
+    if (result == LoginResult::Closed || result == LoginResult::Failed) note_proxy_end(state);
+    if (result != LoginResult::LoggedIn && result != LoginResult::NotNeeded) {
         if (result == LoginResult::TimedOut) report_time_limit(state, "logging in to");
         log_format(state.log, "Logon to %s failed\n", {session.host});
         return false;
@@ -213,6 +230,7 @@ void handle_command_line(RunState& state, std::string_view line) {
                                               state.settings.command, session.sought, &ending);
     if (!ending.prompt.empty()) learn_session_prompt(session, ending.prompt);
     record_command(state.record, state.line_number, result);
+    if (result == CommandResult::Closed || result == CommandResult::Failed) note_proxy_end(state);
     if (result == CommandResult::Done) {
         note_command_end(state.record, state.line_number, ending.end,
                          state.settings.command.until_prompt, session.connection.host_closed);

@@ -60,7 +60,8 @@ void record_login(RunRecord& record, LoginResult result, std::string_view host_w
         result == LoginResult::Failed) {
         session.login_last_line = last_host_line(host_words);
     }
-    if (result == LoginResult::LoggedIn) session.prompt = prompt;
+    if (result == LoginResult::LoggedIn || result == LoginResult::NotNeeded)
+        session.prompt = prompt;
 }
 
 void record_enable(RunRecord& record, EnableResult result, std::string_view host_words,

@@ -10,6 +10,7 @@ RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
     settings.login.reply_silence_ms = limits.silence_ms;
     settings.login.step_limit_ms = limits.step_limit_ms;
     settings.login.until_prompt = options.until_prompt;
+    if (options.wake_s > 0) settings.login.wake_ms = options.wake_s * 1000;
     settings.command.silence_ms = limits.silence_ms;
     settings.command.step_limit_ms = limits.step_limit_ms;
     settings.command.pager_answer = options.pager_answer;
@@ -17,5 +18,6 @@ RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
     settings.command.strip_pager = options.strip_pager || options.output_only;
     settings.command.output_only = options.output_only;
     settings.command.until_prompt = options.until_prompt;
+    settings.proxy_command = options.proxy_command;
     return settings;
 }

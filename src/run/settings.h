@@ -8,6 +8,7 @@
 #include "device/command.h"
 #include "device/login.h"
 #include "run/options.h"
+#include "telnet/proxy_command.h"
 
 /// The step limit and the waits that no option sets: the program's own
 /// lengths, which tests shorten.
@@ -21,7 +22,8 @@ struct RunSettings {
     int step_limit_ms = -1;   ///< the connection attempt and the logout drain, as below
     int drain_ms = kDrainMs;
     LoginLimits login;
-    CommandSettings command;   ///< the prompt looked for is the session's own
+    CommandSettings command;      ///< the prompt looked for is the session's own
+    ProxyCommand proxy_command;   ///< --proxy-command; no words: a TCP connection
 };
 
 /// The settings of a run with `options`; --timeout's seconds, when given,

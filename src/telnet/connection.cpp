@@ -14,6 +14,7 @@
 #include "telnet/connection.h"
 #include "telnet/host_address.h"
 #include "telnet/outgoing.h"
+#include "telnet/proxy_command.h"
 #include "telnet/socket_io.h"
 #include "telnet/telnet_codes.h"
 
@@ -123,6 +124,11 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     raise_buffer_to_minimum(fd, SO_RCVBUF);
     raise_buffer_to_minimum(fd, SO_SNDBUF);
+    adopt_socket(connection, fd);
+    return ConnectResult::Connected;
+}
+
+void adopt_socket(Connection& connection, int fd) {
     // A host that stops reading must not hold a send for ever: a send that
     // makes no progress for a silence's length fails.
     timeval send_limit{kSilenceMs / 1000, 0};
@@ -131,12 +137,13 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     connection.telnet = TelnetState{};
     connection.bytes_received = 0;
     connection.host_closed = false;
-    return ConnectResult::Connected;
+    connection.opened_at = std::chrono::steady_clock::now();
 }
 
 void close_connection(Connection& connection, LogStream& log) {
     if (close(connection.socket) != 0) log_write(log, "Socket close failed\n");
     connection.socket = -1;
+    stop_proxy_command(connection);
 }
 
 bool send_or_report(int socket, std::string_view text, LogStream& log) {

@@ -2,6 +2,7 @@
 // One telnet connection: its socket, its telnet state and the buffer that
 // every text read passes through. Opening it, logging out and closing it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,8 @@ struct Connection {
     std::uint64_t bytes_received = 0;   ///< since the connection was made, telnet included
     bool host_closed = false;           ///< a read found the host's end of it closed
     WaitTick tick;                      ///< run while a connect or a read waits; none by default
+    std::chrono::steady_clock::time_point opened_at{};   ///< when the connection was made
+    int proxy_pid = -1;   ///< the proxy command carrying it (proxy_command.h); -1: none
 };
 
 /// Makes sure a write to a closed connection or a full file cannot kill the
@@ -56,6 +59,11 @@ enum class ConnectResult { Connected, Failed, TimedOut };
 [[nodiscard]] ConnectResult open_connection(Connection& connection, std::string_view host,
                                             std::uint16_t port, LogStream& log,
                                             const Deadline& deadline = {});
+/// Makes `fd`, a connected stream socket, the connection's, with fresh
+/// telnet state and the send time limit every connection has.
+void adopt_socket(Connection& connection, int fd);
+
+/// Closes the socket; a proxy command carrying it is ended and reaped.
 void close_connection(Connection& connection, LogStream& log);
 
 /// Sends `text`, or writes "Send error".

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 
 #include "device/login.h"
 #include "support/fake_host.h"
@@ -28,20 +29,20 @@ LoginLimits short_silence() {
 }
 
 LoginRun run_login(Dialogue dialogue, std::string prompt = "old$ ", std::string password = "p",
-                   LoginLimits limits = short_silence()) {
+                   LoginLimits limits = short_silence(), LoginResult* result = nullptr) {
     FakeHost host({std::move(dialogue)});
     int fd = connect_loopback(host.port());
     Connection connection;
     connection.socket = fd;
+    connection.opened_at = std::chrono::steady_clock::now();
     LoginRun run;
     run.prompt = std::move(prompt);
     {
         CapturedStdout out;
         LogStream log;
-        run.result =
-            log_in(connection, "u", password, run.prompt, log, limits) == LoginResult::LoggedIn
-                ? 0
-                : -1;
+        LoginResult got = log_in(connection, "u", password, run.prompt, log, limits);
+        if (result) *result = got;
+        run.result = got == LoginResult::LoggedIn ? 0 : -1;
         run.log = out.text();
     }
     close(fd);
@@ -59,14 +60,16 @@ struct Played {
     std::string prompt = "old$ ";
 };
 
-Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent::Silent) {
+Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent::Silent,
+            bool prompt_ends_login = false) {
     Played played;
-    LoginDialogue dialogue = login_start();
+    LoginDialogue dialogue = login_start(prompt_ends_login);
     auto take = [&](LoginStep step) {
         if (step == LoginStep::PressKey) played.sent += "<key>";
         if (step == LoginStep::SendUser) played.sent += "u\r\n";
         if (step == LoginStep::SendPassword) played.sent += "p\r\n";
-        if (step == LoginStep::Refused || step == LoginStep::Done || step == LoginStep::Closed) {
+        if (step == LoginStep::Refused || step == LoginStep::Done || step == LoginStep::Closed ||
+            step == LoginStep::AlreadyIn) {
             played.end = step;
         }
     };
@@ -76,7 +79,9 @@ Played play(const std::vector<std::string>& reads, LoginEvent last = LoginEvent:
     }
     for (int i = 0; i < 3 && played.end == LoginStep::Wait; ++i)
         take(login_step(dialogue, last, {}));
-    if (played.end == LoginStep::Done) login_reply_prompt(dialogue, played.prompt);
+    if (played.end == LoginStep::Done || played.end == LoginStep::AlreadyIn) {
+        login_reply_prompt(dialogue, played.prompt);
+    }
     return played;
 }
 
@@ -257,6 +262,16 @@ TEST(LoginStep, Dialogues) {
          "<key><key><key>",
          S::Wait,
          "old$ "},
+        {"a console's banner waits for Return",
+         {"\r\n\r\nPress RETURN to get started.", "\r\nUsername: ", "Password: ", "\r\nsw1# "},
+         "<key>u\r\np\r\n",
+         S::Done,
+         "sw1# "},
+        {"a console's banner cut across reads",
+         {"Press RETURN to get st", "arted!\r\n", "\r\nsw1> "},
+         "<key>",
+         S::Wait,
+         "old$ "},
         {"banner in the reply is no banner",
          {"login: ", "Password: ", "Press any key to continue\r\nsw1# "},
          "u\r\np\r\n",
@@ -269,6 +284,50 @@ TEST(LoginStep, Dialogues) {
         EXPECT_EQ(played.end, c.end) << c.name;
         EXPECT_EQ(played.prompt, c.prompt) << c.name;
     }
+}
+
+// A console left logged in (--wake): a prompt where a login prompt is
+// awaited ends the dialogue with nothing sent, after a quiet; login prompts
+// and prompts of no host go as before.
+TEST(LoginStep, PromptInsteadOfALoginPrompt) {
+    using S = LoginStep;
+    struct Case {
+        std::string name;
+        std::vector<std::string> reads;
+        std::string sent;
+        S end;
+        std::string prompt;
+    } cases[] = {
+        {"a router's prompt", {"\r\nsw1# "}, "", S::AlreadyIn, "sw1# "},
+        {"a shell's prompt that holds \"ser\"", {"user@vm:~$ "}, "", S::AlreadyIn, "user@vm:~$ "},
+        {"a coloured prompt, as it came",
+         {"\r\n\x1b[1mcore-sw\x1b[0m(config)#"},
+         "",
+         S::AlreadyIn,
+         "\x1b[1mcore-sw\x1b[0m(config)#"},
+        {"a prompt cut across reads", {"\r\nedge", "-rtr1>"}, "", S::AlreadyIn, "edge-rtr1>"},
+        {"after the console's banner",
+         {"Press RETURN to get started.", "\r\n\r\nsw1>"},
+         "<key>",
+         S::AlreadyIn,
+         "sw1>"},
+        {"a login prompt",
+         {"\r\nsw1 login: ", "Password: ", "\r\nsw1$ "},
+         "u\r\np\r\n",
+         S::Done,
+         "sw1$ "},
+        {"a password prompt that ends like a prompt", {"Password>"}, "p\r\n", S::Done, "old$ "},
+        {"no name part", {"\r\n# "}, "", S::Wait, "old$ "},
+        {"a banner line ends", {"Welcome to sw1>\r\n"}, "", S::Wait, "old$ "},
+    };
+    for (const Case& c : cases) {
+        Played played = play(c.reads, LoginEvent::Silent, true);
+        EXPECT_EQ(played.sent, c.sent) << c.name;
+        EXPECT_EQ(played.end, c.end) << c.name;
+        EXPECT_EQ(played.prompt, c.prompt) << c.name;
+    }
+    // Without it a prompt that holds "ser" is taken for a user-name prompt, as always.
+    EXPECT_EQ(play({"user@vm:~$ "}).sent, "u\r\n");
 }
 
 TEST(LoginStep, WaitsOnlyForTheReplyWithALimit) {
@@ -311,6 +370,13 @@ TEST(LogIn, Dialogues) {
         {"host closes before any prompt", {half_close()}, -1, "old$ ", "", kNop},
         {"banner that waits for a key",
          {send("Welcome\r\nPress any key to continue"), expect(kKey), send("\r\nUsername: "),
+          expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nsw1# ")},
+         0,
+         "sw1# ",
+         "\r\nsw1# ",
+         kNop + kKey + "u\r\np\r\n"},
+        {"a console's banner",
+         {send("\r\n\r\nPress RETURN to get started."), expect(kKey), send("\r\nUsername: "),
           expect("u\r\n"), send("Password: "), expect("p\r\n"), send("\r\nsw1# ")},
          0,
          "sw1# ",
@@ -417,6 +483,71 @@ TEST(LogIn, BannerShownOverAndOverGetsThreeKeys) {
     LoginRun run = run_login({send(banner), respond_every(kKey, banner, 10)}, "old$ ", "p", limits);
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.received, kNop + kKey + kKey + kKey);
+}
+
+// A console behind a terminal server (--wake): silent until it gets a
+// Return, or showing a prompt at once. Each Return waits its wake time; the
+// host's own steps decide the rest.
+TEST(LogIn, ConsoleWakeUp) {
+    constexpr int kWakeMs = 200;
+    struct Case {
+        std::string name;
+        Dialogue host;
+        LoginResult result;
+        std::string prompt, received;
+    } cases[] = {
+        {"silent until the first Return",
+         {expect(kKey), send("\r\nUsername: "), expect("u\r\n"), send("Password: "),
+          expect("p\r\n"), send("\r\nsw1# ")},
+         LoginResult::LoggedIn,
+         "sw1# ",
+         kNop + kKey + "u\r\np\r\n"},
+        {"silent until the second Return",
+         {expect(kKey), expect(kKey), send("\r\nUsername: "), expect("u\r\n"), send("Password: "),
+          expect("p\r\n"), send("\r\nsw1# ")},
+         LoginResult::LoggedIn,
+         "sw1# ",
+         kNop + kKey + kKey + "u\r\np\r\n"},
+        {"the console's banner after the Return, then a prompt",
+         {expect(kKey), send("\r\n\r\nPress RETURN to get started."), expect(kKey),
+          send("\r\n\r\nsw1>")},
+         LoginResult::NotNeeded,
+         "sw1>",
+         kNop + kKey + kKey},
+        {"left logged in: a prompt at once",
+         {send("\r\nsw1# "), pause_ms(500)},
+         LoginResult::NotNeeded,
+         "sw1# ",
+         kNop},
+        {"a login prompt in time gets no Return",
+         {pause_ms(kWakeMs / 2), send("Username: "), expect("u\r\n"), send("Password: "),
+          expect("p\r\n"), send("\r\nsw1# ")},
+         LoginResult::LoggedIn,
+         "sw1# ",
+         kNop + "u\r\np\r\n"},
+        {"text without a prompt gets its Returns all the same",
+         {send("\r\n%LINK-3-UPDOWN: Interface Gi0/1, changed state to up\r\n"), expect(kKey),
+          send("\r\nsw1#")},
+         LoginResult::NotNeeded,
+         "sw1#",
+         kNop + kKey},
+        {"never answers: three Returns",
+         {pause_ms(6 * kWakeMs)},
+         LoginResult::TimedOut,
+         "old$ ",
+         kNop + kKey + kKey + kKey},
+    };
+    for (const Case& c : cases) {
+        LoginLimits limits = short_silence();
+        limits.wake_ms = kWakeMs;
+        limits.step_limit_ms = 5 * kWakeMs;
+        LoginResult result = LoginResult::Failed;
+        LoginRun run = run_login(c.host, "old$ ", "p", limits, &result);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(run.prompt, c.prompt) << c.name;
+        EXPECT_EQ(run.received, c.received) << c.name;
+        EXPECT_EQ(run.failure, "") << c.name;
+    }
 }
 
 // The report names the refusal, not the prompt that follows it.

@@ -344,3 +344,19 @@ TEST(OpenScript, ARunWarnsOnceOnStandardErrorAndNothingInTheLog) {
                                : "");
     }
 }
+
+TEST(Credentials, NeitherALogFileNorTheReportEmptiesTheFile) {
+    TempDir dir;
+    const std::string text = "default login u password p\n";
+    private_file(dir, "creds", text);
+    private_file(dir, "t.scr", "LOGFILE=creds\nLOGFILE=./creds\n");
+    ChildEnd log_lines = run_ostrel({"--credentials", "creds", "t.scr"}, dir.path().string());
+    EXPECT_EQ(log_lines.status, 0);
+    EXPECT_EQ(log_lines.output,
+              "Unable to open file creds\n\r\nUnable to open file ./creds\n\r\n\n");
+    ChildEnd report =
+        run_ostrel({"--credentials", "creds", "--report", "./creds", "t.scr"}, dir.path().string());
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.output, "ostrel: the report file ./creds is the credentials file\n");
+    EXPECT_EQ(read_file(dir.file("creds")), text);
+}

@@ -38,6 +38,11 @@ TEST(ParseCommandLine, OptionsBeforeTheScript) {
         {{"--bogus", "--help", "a"}, A::Refused, "", true},
         {{"--bogus", "--timeout", "30", "--", "a"}, A::Refused, "", true},
         {{"--bogus", "--timeout"}, A::Refused, ""},
+        {{"--wake", "0", "a"}, A::Refused, "", true},
+        {{"--wake", "601", "a"}, A::Refused, "", true},
+        {{"--wake", "1.5", "a"}, A::Refused, "", true},
+        {{"--proxy-command", "", "a"}, A::Refused, "", true},
+        {{"--proxy-command"}, A::Refused, ""},
     };
     for (auto& c : cases) {
         std::string shown;
@@ -60,6 +65,10 @@ TEST(ParseCommandLine, TheFirstRefusalIsTold) {
         {{"--timeout", "9", "--bogus", "a"},
          "--timeout takes a whole number of seconds from 10 to 604800: \"9\""},
         {{"--bogus", "--timeout", "9", "a"}, "unknown option \"--bogus\""},
+        {{"--wake", "0", "a"}, "--wake takes a whole number of seconds from 1 to 600: \"0\""},
+        {{"--proxy-command", "ssh -W %r:%p b", "a"},
+         "--proxy-command holds \"%r\": only %h, %p and %% are replaced: \"ssh -W %r:%p b\""},
+        {{"--proxy-command= ", "a"}, "--proxy-command names no program: \" \""},
     };
     for (auto& c : cases) EXPECT_EQ(parse_command_line(c.args).problem, c.problem);
 }
@@ -67,7 +76,8 @@ TEST(ParseCommandLine, TheFirstRefusalIsTold) {
 TEST(ParseCommandLine, ValuesReachTheOptions) {
     ParsedCommandLine parsed = parse_command_line(
         {"--check", "--until-prompt", "--timeout", "30", "--strict", "--report=r.jsonl",
-         "--no-progress", "--pager-answer", "space", "--strip-pager", "night"});
+         "--no-progress", "--pager-answer", "space", "--strip-pager", "--wake", "3",
+         "--proxy-command", "ssh -W %h:%p jump", "night"});
     ASSERT_EQ(parsed.action, CommandLine::Run);
     const RunOptions& o = parsed.options;
     EXPECT_TRUE(o.check_only);
@@ -78,11 +88,15 @@ TEST(ParseCommandLine, ValuesReachTheOptions) {
     EXPECT_FALSE(o.progress);
     EXPECT_EQ(o.pager_answer, PagerAnswerMode::Space);
     EXPECT_TRUE(o.strip_pager);
+    EXPECT_EQ(o.wake_s, 3);
+    EXPECT_EQ(o.proxy_command.words, (std::vector<std::string>{"ssh", "-W", "%h:%p", "jump"}));
     EXPECT_EQ(o.script, "night");
 
     RunOptions plain = parse_command_line({"night"}).options;
     EXPECT_FALSE(plain.check_only || plain.until_prompt || plain.strict || plain.strip_pager);
     EXPECT_EQ(plain.timeout_s, 0);
+    EXPECT_EQ(plain.wake_s, 0);
+    EXPECT_TRUE(plain.proxy_command.words.empty());
     EXPECT_TRUE(plain.progress);
     EXPECT_EQ(plain.pager_answer, PagerAnswerMode::Return);
 }

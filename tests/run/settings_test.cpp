@@ -5,9 +5,10 @@
 // Every room gets the run's options from the one RunSettings: the step limit
 // reaches the connection attempt, the logout, the login and every command.
 TEST(RunSettings, EachRoomGetsWhatTheCommandLineSays) {
-    RunOptions options = parse_command_line({"--timeout", "30", "--until-prompt", "--pager-answer",
-                                             "space", "--strip-pager", "s"})
-                             .options;
+    RunOptions options =
+        parse_command_line({"--timeout", "30", "--until-prompt", "--pager-answer", "space",
+                            "--strip-pager", "--wake", "2", "--proxy-command", "nc %h %p", "s"})
+            .options;
     RunSettings settings = make_run_settings(options);
     EXPECT_EQ(settings.step_limit_ms, 30000);
     EXPECT_EQ(settings.login.step_limit_ms, 30000);
@@ -16,6 +17,8 @@ TEST(RunSettings, EachRoomGetsWhatTheCommandLineSays) {
     EXPECT_TRUE(settings.command.until_prompt);
     EXPECT_EQ(settings.command.pager_answer, PagerAnswerMode::Space);
     EXPECT_TRUE(settings.command.strip_pager);
+    EXPECT_EQ(settings.login.wake_ms, 2000);
+    EXPECT_EQ(settings.proxy_command.words, (std::vector<std::string>{"nc", "%h", "%p"}));
 
     RunSettings plain = make_run_settings(parse_command_line({"s"}).options);
     EXPECT_EQ(plain.step_limit_ms, -1);
@@ -26,6 +29,8 @@ TEST(RunSettings, EachRoomGetsWhatTheCommandLineSays) {
     EXPECT_EQ(plain.command.silence_ms, kSilenceMs);
     EXPECT_EQ(plain.login.reply_silence_ms, kSilenceMs);
     EXPECT_EQ(plain.drain_ms, kDrainMs);
+    EXPECT_EQ(plain.login.wake_ms, -1);
+    EXPECT_TRUE(plain.proxy_command.words.empty());
 }
 
 // Tests shorten the program's own waits; a given --timeout still wins.
