@@ -74,11 +74,12 @@ BENCHMARK(FilterExampleRulesNoMatch);
 void FilterMaskEveryLine(benchmark::State& state) {
     static const std::string secrets = [] {
         std::string text;
-        while (text.size() < (4 << 20)) text += " snmp-server community public-" + std::to_string(text.size()) + " RO\r\n";
+        while (text.size() < (4 << 20))
+            text += " snmp-server community public-" + std::to_string(text.size()) + " RO\r\n";
         return text;
     }();
     LineFilter filter = compiled(few_rules());
     run_reads(state, filter, secrets);
 }
 BENCHMARK(FilterMaskEveryLine);
-}  // namespace
+}   // namespace

@@ -26,7 +26,7 @@ struct OutputSink {
     std::string decided;   ///< what the stripper lets through, for one write
     bool output_only = false;
     OutputOnly only;
-    std::string kept;      ///< what the output-only stage lets through, for one write
+    std::string kept;   ///< what the output-only stage lets through, for one write
 };
 
 void to_log(OutputSink& sink, std::string_view text) {
@@ -242,7 +242,8 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
         x.echo_state = EchoState::Awaited;
     }
     sink.output_only = settings.output_only;
-    if (sink.output_only) sink.only = output_only_start(command, x.echo_state == EchoState::Awaited);
+    if (sink.output_only)
+        sink.only = output_only_start(command, x.echo_state == EchoState::Awaited);
     Deadline deadline = deadline_after(settings.step_limit_ms);
     const bool closed_before = connection.host_closed;
     if (!send_or_report(connection.socket, telnet_data(command), log)) {

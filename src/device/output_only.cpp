@@ -37,7 +37,7 @@ void echo_not_seen(OutputOnly& only, std::string_view text, std::string& out) {
     held.append(text);
     take_output(only, held, out);
 }
-}  // namespace
+}   // namespace
 
 OutputOnly output_only_start(std::string_view command, bool echo_awaited) {
     OutputOnly only;

@@ -35,8 +35,8 @@ struct OutputOnly {
     } stage = Stage::Output;
     EchoWatch echo;
     std::size_t matched = 0;
-    std::string held;           ///< before the echo: all of it; after: the unfinished line
-    bool line_passing = false;  ///< the unfinished line outgrew the cap
+    std::string held;            ///< before the echo: all of it; after: the unfinished line
+    bool line_passing = false;   ///< the unfinished line outgrew the cap
 };
 
 /// `command` as sent; `echo_awaited`: the host echoes (see command.cpp).

@@ -2,14 +2,14 @@
 
 #include "output/atomic_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // The temporary names a signal removes. A handler may only read plain memory,
@@ -108,7 +108,7 @@ PendingLog* current(AtomicLogs& logs) {
     if (logs.pending.empty() || !logs.pending.back().open) return nullptr;
     return &logs.pending.back();
 }
-}  // namespace
+}   // namespace
 
 std::string partial_prefix(const std::string& path) {
     std::size_t slash = path.rfind('/');

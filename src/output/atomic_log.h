@@ -25,11 +25,12 @@ inline constexpr std::string_view kPartialInfix = ".ostrel-partial.";
 inline constexpr std::string_view kIncompleteSuffix = ".incomplete";
 
 struct PendingLog {
-    std::string temporary;   ///< the file being written
-    std::string final_path;  ///< NAME, for the file system
-    bool open = true;        ///< the log still writes into it
-    bool touched = false;    ///< the session under way began or wrote in it
-    bool complete = true;    ///< every session that wrote into it was complete, every write went through
+    std::string temporary;    ///< the file being written
+    std::string final_path;   ///< NAME, for the file system
+    bool open = true;         ///< the log still writes into it
+    bool touched = false;     ///< the session under way began or wrote in it
+    bool complete =
+        true;   ///< every session that wrote into it was complete, every write went through
     int cleanup_slot = -1;   ///< where the signal handler finds its name
 };
 
@@ -40,10 +41,10 @@ struct AtomicLogs {
 };
 
 enum class AtomicOpen {
-    Opened,       ///< `fd` writes the temporary file
-    Direct,       ///< NAME is no regular file: open it as usual
-    KeptFile,     ///< NAME is the script or the report
-    Failed,       ///< errno says why
+    Opened,     ///< `fd` writes the temporary file
+    Direct,     ///< NAME is no regular file: open it as usual
+    KeptFile,   ///< NAME is the script or the report
+    Failed,     ///< errno says why
 };
 
 /// Opens the temporary file for the log NAME (`path`, for the file system).

@@ -14,16 +14,16 @@ namespace {
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMost = 1024 * 1024;
-}  // namespace
+}   // namespace
 
 struct CompiledPattern {
     pcre2_code* code = nullptr;
     bool jit = false;   ///< compiled by the JIT: matched through its fast entry
     /// What PCRE2 knows of every match, tested before the match is tried:
     /// most lines fail these at once, and a call costs more than the tests.
-    bool first_known = false;        ///< an anchored pattern: `first` holds its first bytes
+    bool first_known = false;   ///< an anchored pattern: `first` holds its first bytes
     std::array<bool, 256> first{};
-    bool required_known = false;     ///< every match holds `required` (in either case)
+    bool required_known = false;   ///< every match holds `required` (in either case)
     char required = 0;
     char required_other_case = 0;
     std::uint32_t min_length = 0;
@@ -88,7 +88,8 @@ void set_sieve(CompiledPattern& pattern) {
         pattern.first[static_cast<unsigned char>(swap_case(unit))] = true;
         pattern.first_known = true;
     } else if (anchored && bitmap) {
-        for (int byte = 0; byte < 256; ++byte) pattern.first[byte] = (bitmap[byte / 8] >> (byte % 8)) & 1;
+        for (int byte = 0; byte < 256; ++byte)
+            pattern.first[byte] = (bitmap[byte / 8] >> (byte % 8)) & 1;
         pattern.first_known = true;
     }
     if (!anchored && first_type == 1) {
@@ -109,9 +110,8 @@ bool may_match(const CompiledPattern& pattern, std::string_view line) {
         return false;
     }
     if (!pattern.required_known) return true;
-    return holds(line, pattern.required) ||
-           (pattern.required_other_case != pattern.required &&
-            holds(line, pattern.required_other_case));
+    return holds(line, pattern.required) || (pattern.required_other_case != pattern.required &&
+                                             holds(line, pattern.required_other_case));
 }
 
 std::unique_ptr<CompiledPattern> compile(const std::string& pattern, std::string& why) {
@@ -158,7 +158,8 @@ struct Span {
 /// What a match hides: its first group when that took part, else all of it.
 Span hidden_part(const CompiledPattern& pattern, int pairs) {
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(pattern.match);
-    if (pattern.groups >= 1 && pairs >= 2 && ovector[2] != PCRE2_UNSET) return {ovector[2], ovector[3]};
+    if (pattern.groups >= 1 && pairs >= 2 && ovector[2] != PCRE2_UNSET)
+        return {ovector[2], ovector[3]};
     return {ovector[0], ovector[1]};
 }
 
@@ -263,7 +264,7 @@ void filter_lines(LineFilter& filter, std::string_view text, std::string& out) {
     }
     out.append(text.substr(run_start));
 }
-}  // namespace
+}   // namespace
 
 bool compile_line_filter(std::span<const FilterRule> rules, LineFilter& filter, std::size_t& bad,
                          std::string& why) {

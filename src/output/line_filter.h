@@ -46,10 +46,10 @@ struct LineFilter {
 
     std::vector<FilterRule> rules;
     std::vector<std::unique_ptr<CompiledPattern>> compiled;   ///< one per rule
-    MaskKey key;                ///< needed once a mask rule is there
-    std::string pending;        ///< the unfinished line
-    std::string work;           ///< the line being masked
-    std::string decided;        ///< what one write of the log lets through
+    MaskKey key;                                              ///< needed once a mask rule is there
+    std::string pending;                                      ///< the unfinished line
+    std::string work;                                         ///< the line being masked
+    std::string decided;   ///< what one write of the log lets through
 };
 
 /// Compiles `rules` into `filter`. False when a pattern is refused: `bad`

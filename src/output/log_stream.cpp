@@ -128,7 +128,8 @@ void log_write(LogStream& log, std::string_view text) {
     if (text.empty()) return;
     note_session_write(log);
     if (log.messages_to_standard_error) {
-        write_standard_error(log, log.mask ? secret_mask_apply(*log.mask, text) : std::string(text));
+        write_standard_error(log,
+                             log.mask ? secret_mask_apply(*log.mask, text) : std::string(text));
         return;
     }
     write_masked(log, text);

@@ -2,13 +2,13 @@
 
 #include "output/mask_key.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr char kHex[] = "0123456789abcdef";
@@ -123,7 +123,7 @@ KeyMade make_key(const std::string& path, std::string& problem) {
     unlink(temporary.c_str());
     return made;
 }
-}  // namespace
+}   // namespace
 
 bool load_mask_key(const std::string& path, MaskKey& key, std::string& problem) {
     if (sodium_init() < 0) {

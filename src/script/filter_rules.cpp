@@ -2,10 +2,10 @@
 
 #include "script/filter_rules.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "output/log_stream.h"
 
@@ -46,7 +46,7 @@ bool read_whole(const std::string& path, std::string& text, bool& too_long) {
     close(fd);
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool parse_filter_rules(std::string_view text, std::vector<FilterRule>& rules, int& bad_line,
                         std::string& why) {

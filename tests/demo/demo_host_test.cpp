@@ -460,8 +460,8 @@ TEST(DemoHost, OutputOnlyLogsTheReportsAsTheDeviceHasThem) {
         arguments.insert(arguments.begin(), {"--pager-style", style});
         DemoHostProcess device(arguments);
         ASSERT_TRUE(device.ready());
-        ScriptRun run = run_on_device(device, login, "show running-config\nshow version\n",
-                                      {"--output-only"});
+        ScriptRun run =
+            run_on_device(device, login, "show running-config\nshow version\n", {"--output-only"});
         EXPECT_EQ(run.end.status, 0);
         EXPECT_EQ(run.end.output, "");
         // Each report ends with the blank line the device leaves before its prompt.

@@ -19,7 +19,7 @@ std::string output_of(std::string_view command, bool echo_awaited, std::string_v
     output_only_finish(only, at_prompt, out);
     return out;
 }
-}  // namespace
+}   // namespace
 
 TEST(OutputOnly, EchoAndPromptStayOut) {
     struct Case {
@@ -41,8 +41,8 @@ TEST(OutputOnly, EchoAndPromptStayOut) {
         {"its start alone, at the end", true, "show run\r\n\x1b[?20", false, "\x1b[?20"},
         {"no output at all", true, "show run\r\nR1#", true, ""},
         {"a host that does not echo", false, "line\r\nR1#", true, "line\r\n"},
-        {"a question is output", true, "show run\r\nDestination filename [startup-config]?",
-         false, "Destination filename [startup-config]?"},
+        {"a question is output", true, "show run\r\nDestination filename [startup-config]?", false,
+         "Destination filename [startup-config]?"},
         {"a cut output keeps its last line", true, "show run\r\nline\r\npart", false,
          "line\r\npart"},
         {"an echo that never came lets everything through", true, "R1#other\r\nline\r\nR1#", true,

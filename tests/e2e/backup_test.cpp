@@ -42,10 +42,11 @@ struct BackupRun {
     std::string report;
 };
 
-BackupRun run_backup(const TempDir& dir, const std::string& host, std::vector<std::string> options = {}) {
+BackupRun run_backup(const TempDir& dir, const std::string& host,
+                     std::vector<std::string> options = {}) {
     write_file(dir.file("b.scr"), "LOGFILE=r1.cfg\nHOST=" + host + "\nLOGIN=u/p\nshow run\nexit\n");
-    for (std::string option : {"--until-prompt", "--atomic-logs", "--report", "r.jsonl",
-                               "--timeout", "20", "b.scr"}) {
+    for (std::string option :
+         {"--until-prompt", "--atomic-logs", "--report", "r.jsonl", "--timeout", "20", "b.scr"}) {
         options.push_back(option);
     }
     BackupRun run{run_ostrel(options, dir.path().string(), 60), {}};
@@ -73,7 +74,7 @@ std::vector<std::string> names_in(const TempDir& dir) {
 bool holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
-}  // namespace
+}   // namespace
 
 // A session cut at each step keeps the last complete log under its name;
 // the new one is kept beside it as NAME.incomplete.
@@ -87,13 +88,15 @@ TEST(AtomicLogs, ACutSessionKeepsTheLastGoodLog) {
         {"at the connection", {}, "not connected: Connect failure", ""},
         {"at the login",
          {send(kWillEcho + "Username: "), expect("u\r\n"), send("u\r\nPassword: "), hangup()},
-         "login failed: host closed the connection", ""},
+         "login failed: host closed the connection",
+         ""},
         {"in the middle of the command",
-         joined({echoing_login(), {expect("show run\r\n"), send("show run\r\nversion 15.2\r\nhost"),
-                                   hangup()}}),
+         joined({echoing_login(),
+                 {expect("show run\r\n"), send("show run\r\nversion 15.2\r\nhost"), hangup()}}),
          "line 4: host closed the connection", "\r\n\r\nR1#show run\r\nversion 15.2\r\nhost"},
         {"before the last prompt",
-         joined({echoing_login(), {expect("show run\r\n"), send("show run\r\n" + kConfig), hangup()}}),
+         joined(
+             {echoing_login(), {expect("show run\r\n"), send("show run\r\n" + kConfig), hangup()}}),
          "line 4: host closed the connection", "\r\n\r\nR1#show run\r\n" + kConfig},
     };
     for (Case& c : cases) {
@@ -118,8 +121,8 @@ TEST(AtomicLogs, ACutSessionKeepsTheLastGoodLog) {
         BackupRun second = run_backup(dir, host);
         EXPECT_EQ(second.end.status, 0);
         EXPECT_EQ(read_file(dir.file("r1.cfg")), good_log);
-        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"b.scr", "r.jsonl", "r1.cfg",
-                                                          "r1.cfg.incomplete"}));
+        EXPECT_EQ(names_in(dir),
+                  (std::vector<std::string>{"b.scr", "r.jsonl", "r1.cfg", "r1.cfg.incomplete"}));
         EXPECT_TRUE(read_file(dir.file("r1.cfg.incomplete")).starts_with(c.partial));
         EXPECT_TRUE(holds(second.report, "\"complete\":false,\"incomplete_reason\":\"" + c.reason))
             << second.report;
@@ -129,7 +132,8 @@ TEST(AtomicLogs, ACutSessionKeepsTheLastGoodLog) {
         // The next good night takes the name again, and the leftover goes.
         FakeHost again({joined({echoing_login(), whole_config("version 15.3\r\nend\r\n")})});
         BackupRun third = run_backup(dir, again.host_text());
-        EXPECT_EQ(read_file(dir.file("r1.cfg")), "\r\n\r\nR1#show run\r\nversion 15.3\r\nend\r\nR1#\n");
+        EXPECT_EQ(read_file(dir.file("r1.cfg")),
+                  "\r\n\r\nR1#show run\r\nversion 15.3\r\nend\r\nR1#\n");
         EXPECT_EQ(names_in(dir), (std::vector<std::string>{"b.scr", "r.jsonl", "r1.cfg"}));
     }
 }
@@ -145,9 +149,9 @@ TEST(AtomicLogs, AKilledRunLeavesTheGoodLog) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         write_file(dir.file("r1.cfg"), "the good one\n");
-        FakeHost slow({joined({echoing_login(), {expect("show run\r\n"),
-                                                 send("show run\r\nversion 15.2\r\n"),
-                                                 pause_ms(8000)}})});
+        FakeHost slow({joined(
+            {echoing_login(),
+             {expect("show run\r\n"), send("show run\r\nversion 15.2\r\n"), pause_ms(8000)}})});
         write_file(dir.file("b.scr"),
                    "LOGFILE=r1.cfg\nHOST=" + slow.host_text() + "\nLOGIN=u/p\nshow run\nexit\n");
         std::vector<std::string> argv{ostrel_binary(), "--until-prompt", "--atomic-logs", "b.scr"};
@@ -158,7 +162,8 @@ TEST(AtomicLogs, AKilledRunLeavesTheGoodLog) {
         for (int i = 0; i < 150 && !holds(partial, "version 15.2"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             for (const std::string& name : names_in(dir)) {
-                if (name.starts_with(".r1.cfg" + std::string(kPartialInfix))) partial = read_file(dir.file(name));
+                if (name.starts_with(".r1.cfg" + std::string(kPartialInfix)))
+                    partial = read_file(dir.file(name));
             }
         }
         ASSERT_TRUE(holds(partial, "version 15.2")) << partial;
@@ -182,11 +187,11 @@ TEST(OutputOnly, TheLogIsWhatTheDevicePrinted) {
     const std::string page2 = "interface Gi0/0\r\n ip address 192.0.2.1 255.255.255.0\r\nend\r\n";
     const std::string more = " --More-- ";
     const std::string erase = std::string(10, '\b') + std::string(10, ' ') + std::string(10, '\b');
-    Dialogue host = joined(
-        {echoing_login(),
-         {expect("show run\r\n"), send("show run\r\n" + page1 + more), expect("\r"),
-          send(erase + page2 + "\r\nR1#"), expect("show clock\r\n"),
-          send("show clock\r\n*09:14:02.000 UTC Tue Mar 12 2024\r\nR1#")}});
+    Dialogue host =
+        joined({echoing_login(),
+                {expect("show run\r\n"), send("show run\r\n" + page1 + more), expect("\r"),
+                 send(erase + page2 + "\r\nR1#"), expect("show clock\r\n"),
+                 send("show clock\r\n*09:14:02.000 UTC Tue Mar 12 2024\r\nR1#")}});
     FakeHost device({host});
     TempDir dir;
     write_file(dir.file("b.scr"), "LOGFILE=r1.cfg\nHOST=" + device.host_text() +
@@ -200,17 +205,19 @@ TEST(OutputOnly, TheLogIsWhatTheDevicePrinted) {
 
     // The program's messages go to standard error, never into the log.
     TempDir down;
-    write_file(down.file("b.scr"), "LOGFILE=r1.cfg\nHOST=" + refusing_host() + "\nLOGIN=u/p\nshow run\n");
-    ChildEnd failed = run_child({{"/bin/sh", "-c", ostrel_binary() +
-                                  " --until-prompt --output-only b.scr 2>messages"},
-                                 down.path().string()});
+    write_file(down.file("b.scr"),
+               "LOGFILE=r1.cfg\nHOST=" + refusing_host() + "\nLOGIN=u/p\nshow run\n");
+    ChildEnd failed = run_child(
+        {{"/bin/sh", "-c", ostrel_binary() + " --until-prompt --output-only b.scr 2>messages"},
+         down.path().string()});
     EXPECT_EQ(failed.status, 0);
     EXPECT_EQ(read_file(down.file("r1.cfg")), "");
     EXPECT_TRUE(holds(read_file(down.file("messages")), "Unable to connect to 127.0.0.1:"));
 
     ChildEnd refused = run_ostrel({"--output-only", "b.scr"}, down.path().string());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(holds(refused.output, "ostrel: --output-only needs --until-prompt")) << refused.output;
+    EXPECT_TRUE(holds(refused.output, "ostrel: --output-only needs --until-prompt"))
+        << refused.output;
 }
 
 // Drop and mask rules on what reaches the log: a secret cut across reads is
@@ -218,17 +225,18 @@ TEST(OutputOnly, TheLogIsWhatTheDevicePrinted) {
 // changed secret, and a bad rule stops the start naming its file and line.
 TEST(Filter, DropsAndMasksEveryLine) {
     TempDir dir;
-    write_file(dir.file("rules"), "# volatile\ndrop ^! Last configuration change\n"
-                                  "mask ^ enable secret \\d (\\S+)\n");
+    write_file(dir.file("rules"),
+               "# volatile\ndrop ^! Last configuration change\n"
+               "mask ^ enable secret \\d (\\S+)\n");
     auto night = [&](const std::string& secret) {
-        FakeHost device({joined({echoing_login(),
-                                 {expect("show run\r\n"),
-                                  send("show run\r\n! Last configuration change at 0" +
-                                       std::to_string(secret.size()) + ":00\r\n enable secret 5 " +
-                                       secret.substr(0, 3)),
-                                  pause_ms(100), send(secret.substr(3) + "\r\nend\r\nR1#")}})});
+        FakeHost device({joined(
+            {echoing_login(),
+             {expect("show run\r\n"),
+              send("show run\r\n! Last configuration change at 0" + std::to_string(secret.size()) +
+                   ":00\r\n enable secret 5 " + secret.substr(0, 3)),
+              pause_ms(100), send(secret.substr(3) + "\r\nend\r\nR1#")}})});
         BackupRun run = run_backup(dir, device.host_text(),
-                             {"--output-only", "--filter", "rules", "--mask-key", "key"});
+                                   {"--output-only", "--filter", "rules", "--mask-key", "key"});
         EXPECT_EQ(run.end.status, 0) << run.end.output;
         return read_file(dir.file("r1.cfg"));
     };
@@ -245,12 +253,14 @@ TEST(Filter, DropsAndMasksEveryLine) {
     write_file(dir.file("bad"), "drop ok\n\nmask (unclosed\n");
     ChildEnd bad = run_ostrel({"--filter", "bad", "b.scr"}, dir.path().string());
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.output, "ostrel: bad:3: the pattern \"(unclosed\" is refused: missing closing "
-                          "parenthesis at offset 9\n");
+    EXPECT_EQ(bad.output,
+              "ostrel: bad:3: the pattern \"(unclosed\" is refused: missing closing "
+              "parenthesis at offset 9\n");
     ChildEnd check = run_ostrel({"--check", "--filter", "rules", "b.scr"}, dir.path().string());
     EXPECT_EQ(check.status, 0);
-    EXPECT_TRUE(check.output.starts_with("rules:2: drop \"^! Last configuration change\"\n"
-                                         "rules:3: mask \"^ enable secret \\d (\\S+)\"\n"
-                                         "rules: 2 rules\nb.scr:1: LOGFILE"))
+    EXPECT_TRUE(
+        check.output.starts_with("rules:2: drop \"^! Last configuration change\"\n"
+                                 "rules:3: mask \"^ enable secret \\d (\\S+)\"\n"
+                                 "rules: 2 rules\nb.scr:1: LOGFILE"))
         << check.output;
 }

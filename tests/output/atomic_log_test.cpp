@@ -24,7 +24,8 @@ std::vector<std::string> names_in(const TempDir& dir) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         std::string name = entry.path().filename().string();
         std::size_t partial = name.find(kPartialInfix);
-        if (partial != std::string::npos) name = name.substr(0, partial + kPartialInfix.size()) + "*";
+        if (partial != std::string::npos)
+            name = name.substr(0, partial + kPartialInfix.size()) + "*";
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -40,7 +41,7 @@ void open_and_write(AtomicLogs& logs, const TempDir& dir, const std::string& nam
     close(fd);
     atomic_log_written(logs);
 }
-}  // namespace
+}   // namespace
 
 TEST(AtomicLog, TheNameGoesToTheWholeLogOnly) {
     struct Case {
@@ -48,12 +49,15 @@ TEST(AtomicLog, TheNameGoesToTheWholeLogOnly) {
         std::vector<bool> sessions;   ///< each session's completeness, in order
         bool write_failed;
         std::vector<std::string> names;
-        const char* in_name;          ///< what r1.log holds after the run
+        const char* in_name;   ///< what r1.log holds after the run
     } cases[] = {
         {"complete", {true}, false, {"r1.log"}, "new"},
         {"incomplete: the old file stays", {false}, false, {"r1.log", "r1.log.incomplete"}, "old"},
-        {"shared: complete only when all were", {true, false, true}, false,
-         {"r1.log", "r1.log.incomplete"}, "old"},
+        {"shared: complete only when all were",
+         {true, false, true},
+         false,
+         {"r1.log", "r1.log.incomplete"},
+         "old"},
         {"a write that failed", {true}, true, {"r1.log", "r1.log.incomplete"}, "old"},
     };
     for (const Case& c : cases) {
@@ -91,8 +95,8 @@ TEST(AtomicLog, ASessionAcrossTwoLogsSettlesBothAtItsEnd) {
     open_and_write(logs, dir, "a.log", "a");
     atomic_log_closed(logs);   // LOGFILE=b.log in the middle of the session
     open_and_write(logs, dir, "b.log", "b");
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".a.log.ostrel-partial.*",
-                                                      ".b.log.ostrel-partial.*"}));
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{".a.log.ostrel-partial.*", ".b.log.ostrel-partial.*"}));
     atomic_logs_session_ended(logs, false);
     atomic_log_closed(logs);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"a.log.incomplete", "b.log.incomplete"}));

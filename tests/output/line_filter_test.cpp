@@ -34,7 +34,7 @@ std::string filtered(LineFilter& filter, std::string_view text, std::size_t cut 
 
 FilterRule drop(std::string pattern) { return {FilterAction::Drop, std::move(pattern), 1}; }
 FilterRule mask(std::string pattern) { return {FilterAction::Mask, std::move(pattern), 1}; }
-}  // namespace
+}   // namespace
 
 TEST(LineFilter, RulesOverLines) {
     LineFilter reference = filter_of({});
@@ -48,32 +48,44 @@ TEST(LineFilter, RulesOverLines) {
         {"no rules", {}, "a\r\nb", "a\r\nb"},
         {"a dropped line goes with its line end",
          {drop("^! Last configuration change")},
-         "!\r\n! Last configuration change at 09:14\r\nversion 15\r\n", "!\r\nversion 15\r\n"},
+         "!\r\n! Last configuration change at 09:14\r\nversion 15\r\n",
+         "!\r\nversion 15\r\n"},
         {"LF alone", {drop("^ntp clock-period")}, "a\nntp clock-period 1\nb\n", "a\nb\n"},
         {"$ stands before the line end", {drop("^end$")}, "end\r\nending\r\n", "ending\r\n"},
         {"the first group is hidden",
          {mask("^ enable secret \\d (\\S+)")},
-         " enable secret 5 $1$Xd9q$Zk\r\n", " enable secret 5 " + t("$1$Xd9q$Zk") + "\r\n"},
+         " enable secret 5 $1$Xd9q$Zk\r\n",
+         " enable secret 5 " + t("$1$Xd9q$Zk") + "\r\n"},
         {"without a group, the whole match",
-         {mask("s3cr[e]t-\\w+")}, "key s3cret-one and s3cret-two\n",
+         {mask("s3cr[e]t-\\w+")},
+         "key s3cret-one and s3cret-two\n",
          "key " + t("s3cret-one") + " and " + t("s3cret-two") + "\n"},
         {"a group that took no part hides the match",
-         {mask("pw=(x)?\\w+")}, "pw=abc\n", t("pw=abc") + "\n"},
+         {mask("pw=(x)?\\w+")},
+         "pw=abc\n",
+         t("pw=abc") + "\n"},
         {"an empty match hides nothing and ends", {mask("z*")}, "abc\n", "abc\n"},
         {"later rules see the masked line",
          {mask("community (\\S+)"), drop("community <hidden:")},
-         "snmp community public RO\nx\n", "x\n"},
+         "snmp community public RO\nx\n",
+         "x\n"},
         {"a drop before a mask leaves nothing to mask",
          {drop("^username"), mask("secret (\\S+)")},
-         "username a secret 5 x\nsecret y\n", "secret " + t("y") + "\n"},
+         "username a secret 5 x\nsecret y\n",
+         "secret " + t("y") + "\n"},
         {"the unfinished last line is filtered at the end",
-         {mask("secret (\\S+)")}, "a\nsecret tail", "a\nsecret " + t("tail")},
+         {mask("secret (\\S+)")},
+         "a\nsecret tail",
+         "a\nsecret " + t("tail")},
         {"bytes that are not UTF-8", {drop("^\\xff")}, "\xff\xfe\r\nok\r\n", "ok\r\n"},
         // What PCRE2 knows of a pattern's first byte is only a shortcut.
         {"caseless, anchored", {drop("(?i)^no shut")}, "NO SHUT\nno shut\nx\n", "x\n"},
         {"caseless, anywhere", {drop("(?i)uptime")}, "a UpTime\nx\n", "x\n"},
         {"a byte every match holds, caseless", {drop("(?i)(?:ab|cd)Q")}, "xCDq\nx\n", "x\n"},
-        {"one of several first bytes", {drop("^\\s*(?:ntp|clock) ")}, " ntp x\nclock y\nz\n", "z\n"},
+        {"one of several first bytes",
+         {drop("^\\s*(?:ntp|clock) ")},
+         " ntp x\nclock y\nz\n",
+         "z\n"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +107,7 @@ TEST(LineFilter, TokensFollowTheSecretAndTheKey) {
     EXPECT_EQ(first.size(), std::string("secret \n").size() + kMaskTokenSize);
     LineFilter other = filter_of({mask("secret (\\S+)")});
     other.key.bytes.fill(8);
-    EXPECT_NE(filtered(other, "secret alpha\n"), first);    // no token without the key
+    EXPECT_NE(filtered(other, "secret alpha\n"), first);   // no token without the key
 }
 
 TEST(LineFilter, LongLinesAreMatchedInPieces) {
@@ -120,8 +132,8 @@ TEST(LineFilter, RefusedPatternIsNamed) {
     LineFilter filter;
     std::size_t bad = 9;
     std::string why;
-    EXPECT_FALSE(compile_line_filter(std::vector<FilterRule>{drop("ok"), mask("(open")}, filter,
-                                     bad, why));
+    EXPECT_FALSE(
+        compile_line_filter(std::vector<FilterRule>{drop("ok"), mask("(open")}, filter, bad, why));
     EXPECT_EQ(bad, 1u);
     EXPECT_NE(why.find("missing closing parenthesis at offset 5"), std::string::npos) << why;
 }

@@ -54,7 +54,8 @@ TEST(MaskKey, RefusesKeysThatAreNone) {
         mode_t mode;
         const char* problem;
     } cases[] = {
-        {"readable by others", std::string(64, 'a') + "\n", 0644, "may be read or changed by others"},
+        {"readable by others", std::string(64, 'a') + "\n", 0644,
+         "may be read or changed by others"},
         {"too short", std::string(62, 'a') + "\n", 0600, "does not hold 64 hex digits"},
         {"not hex", std::string(63, 'a') + "g\n", 0600, "does not hold 64 hex digits"},
     };

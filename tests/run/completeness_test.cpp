@@ -13,7 +13,7 @@ SessionReport whole_session() {
     s.commands_run = 2;
     return s;
 }
-}  // namespace
+}   // namespace
 
 TEST(Completeness, FirstReasonOfEachKind) {
     using K = OtherFailureKind;
@@ -48,17 +48,27 @@ TEST(Completeness, FirstReasonOfEachKind) {
          [](SessionReport& s) { s.unfinished = "line 5: host closed the connection"; },
          "line 5: host closed the connection"},
         {"a skipped over-long line",
-         [](SessionReport& s) { s.failures = {{2, K::LoginWithoutSlash, {}}, {6, K::LineTooLong, {}}}; },
+         [](SessionReport& s) {
+             s.failures = {{2, K::LoginWithoutSlash, {}}, {6, K::LineTooLong, {}}};
+         },
          "line 6: line longer than 254 characters"},
         {"a log file that stopped taking output",
-         [](SessionReport& s) { s.failures = {{4, K::LogFileNotWritten, "r1.log"}}; },
+         [](SessionReport& s) {
+             s.failures = {{4, K::LogFileNotWritten, "r1.log"}};
+         },
          "line 4: log file not written: r1.log"},
         // A LOGIN line ignored on a logged-in session, or standard output
         // beside a log file, takes nothing from the log.
         {"LOGIN line without slash",
-         [](SessionReport& s) { s.failures = {{3, K::LoginWithoutSlash, {}}}; }, ""},
+         [](SessionReport& s) {
+             s.failures = {{3, K::LoginWithoutSlash, {}}};
+         },
+         ""},
         {"standard output",
-         [](SessionReport& s) { s.failures = {{3, K::StandardOutputNotWritten, {}}}; }, ""},
+         [](SessionReport& s) {
+             s.failures = {{3, K::StandardOutputNotWritten, {}}};
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,8 +90,10 @@ TEST(Completeness, HowACommandThatDidNotFailEnded) {
     } cases[] = {
         {CommandEnd::Prompt, true, false, ""},
         {CommandEnd::Silence, false, false, ""},
-        {CommandEnd::Silence, true, false, "line 9: output ended by the silence, not at the prompt"},
-        {CommandEnd::Question, true, false, "line 9: output ended at a question, not at the prompt"},
+        {CommandEnd::Silence, true, false,
+         "line 9: output ended by the silence, not at the prompt"},
+        {CommandEnd::Question, true, false,
+         "line 9: output ended at a question, not at the prompt"},
         {CommandEnd::Prompt, true, true, "line 9: host closed the connection"},
         {CommandEnd::Prompt, false, true, "line 9: host closed the connection"},
     };

@@ -231,12 +231,27 @@ TEST(RunReport, FieldsInOrderAndNeverAPasswordNorACommand) {
     auto line = nlohmann::ordered_json::parse(session_report_line(failed_command_session()));
     std::vector<std::string> keys;
     for (auto& [key, value] : line.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "type", "host", "result", "address", "port", "host_line",
-                        "connected", "connect", "connect_error", "login", "login_last_line",
-                        "prompt", "commands_run", "failed_commands", "failures",
-                        "bytes_received", "started", "duration_ms", "logs", "complete",
-                        "incomplete_reason"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type",
+                                              "host",
+                                              "result",
+                                              "address",
+                                              "port",
+                                              "host_line",
+                                              "connected",
+                                              "connect",
+                                              "connect_error",
+                                              "login",
+                                              "login_last_line",
+                                              "prompt",
+                                              "commands_run",
+                                              "failed_commands",
+                                              "failures",
+                                              "bytes_received",
+                                              "started",
+                                              "duration_ms",
+                                              "logs",
+                                              "complete",
+                                              "incomplete_reason"}));
 }
 
 TEST(RunReport, OtherFailuresGiveLineReasonAndResult) {
@@ -320,11 +335,11 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
     auto ordered = nlohmann::ordered_json::parse(totals_report_line(outside));
     std::vector<std::string> keys;
     for (auto& [key, value] : ordered.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "type", "sessions", "complete_sessions", "incomplete_sessions",
-                        "connect_failures", "login_failures",
-                        "command_failures", "timeouts", "bytes_received", "duration_ms",
-                        "other_failures", "failures", "strict_exit_status"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "sessions", "complete_sessions",
+                                              "incomplete_sessions", "connect_failures",
+                                              "login_failures", "command_failures", "timeouts",
+                                              "bytes_received", "duration_ms", "other_failures",
+                                              "failures", "strict_exit_status"}));
     EXPECT_EQ(ordered["failures"].dump(), R"([{"line":0,"reason":"standard output not written"}])");
     EXPECT_EQ(ordered["strict_exit_status"], 2);
     RunTotals report_lost;

@@ -9,9 +9,10 @@ TEST(FilterRules, ReadLineByLine) {
     std::vector<FilterRule> rules;
     int bad_line = 0;
     std::string why;
-    ASSERT_TRUE(parse_filter_rules("# volatile lines\r\n\r\n  drop ^ntp clock-period  \r\n"
-                                   "mask\t^ enable secret \\d (\\S+)\nmask x[ ]\n",
-                                   rules, bad_line, why))
+    ASSERT_TRUE(
+        parse_filter_rules("# volatile lines\r\n\r\n  drop ^ntp clock-period  \r\n"
+                           "mask\t^ enable secret \\d (\\S+)\nmask x[ ]\n",
+                           rules, bad_line, why))
         << why;
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(rules[0].action, FilterAction::Drop);
