@@ -1,5 +1,6 @@
 #pragma once
-// Whether a session is complete: connected, logged in, every command ended
+// Whether a session is complete: connected, logged in (with --enable, in
+// privileged mode), every command ended
 // whole (at the host's prompt with --until-prompt, by the silence without),
 // none failed or timed out, the host did not close the connection before the
 // logout, no command line was skipped for its length and every log file took
