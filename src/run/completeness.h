@@ -1,10 +1,9 @@
 #pragma once
 // Whether a session is complete: connected, logged in (with --enable, in
-// privileged mode), every command ended
-// whole (at the host's prompt with --until-prompt, by the silence without),
-// none failed or timed out, the host did not close the connection before the
-// logout, no command line was skipped for its length and every log file took
-// its output. A log that only such sessions wrote is worth keeping
+// privileged mode), every command ended whole (at the host's prompt with
+// --until-prompt, by the silence without), none failed or timed out, the
+// host did not close the connection before the logout, no command line was
+// skipped for its length and every log file took its output. A log that only such sessions wrote is worth keeping
 // (--atomic-logs); the report says it of every session.
 
 #include <string>
