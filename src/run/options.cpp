@@ -231,8 +231,8 @@ OptionArgument split_option(std::string_view arg) {
 }
 
 const OptionSpec* option_named(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+    for (const OptionSpec& entry : kOptions) {
+        if (entry.name == name) return &entry;
     }
     return nullptr;
 }
@@ -271,8 +271,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         }
         if (arg.size() < 2 || arg[0] != '-') break;
         auto [name, value, has_value] = split_option(arg);
-        const OptionSpec* spec = option_named(name);
-        bool takes_value = spec && !spec->value.empty();
+        const OptionSpec* entry = option_named(name);
+        bool takes_value = entry && !entry->value.empty();
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -283,11 +283,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             refuse(std::string(name) + " takes no value");
             continue;
         }
-        if (!spec) {
+        if (!entry) {
             refuse("unknown option \"" + std::string(arg) + "\"");
-        } else if (!spec->apply) {
+        } else if (!entry->apply) {
             if (problem.empty()) return parsed;   // --help or --version: only alone
-        } else if (std::string why; !spec->apply(parsed.options, value, why)) {
+        } else if (std::string why; !entry->apply(parsed.options, value, why)) {
             refuse(std::move(why));
         }
     }
