@@ -2,6 +2,8 @@
 
 #include "output/mask_key.h"
 
+#include "output/descriptor.h"
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -84,16 +86,6 @@ KeyRead read_key(const std::string& path, MaskKey& key, std::string& problem) {
     return ok ? KeyRead::Read : KeyRead::Failed;
 }
 
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 enum class KeyMade { Made, Exists, Failed };
 
 /// A new key under a temporary name, then linked to `path`: a run that reads
@@ -108,7 +100,7 @@ KeyMade make_key(const std::string& path, std::string& problem) {
         problem = reason("cannot make the mask key", path);
         return KeyMade::Failed;
     }
-    bool written = write_all(fd, mask_key_text(key)) && fsync(fd) == 0;
+    bool written = write_all(fd, mask_key_text(key)).error == 0 && fsync(fd) == 0;
     int error = errno;
     close(fd);
     KeyMade made = KeyMade::Made;
