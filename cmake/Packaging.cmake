@@ -80,7 +80,8 @@ endforeach()
 
 # The demo scripts (examples/demo*.scr) need the demo device, which is not
 # installed.
-set(OSTREL_EXAMPLE_SCRIPTS nightly-config.scr several-hosts.scr paged-command.scr linux-host.scr)
+set(OSTREL_EXAMPLE_SCRIPTS nightly-config.scr several-hosts.scr paged-command.scr linux-host.scr
+    config-filter.rules)
 list(TRANSFORM OSTREL_EXAMPLE_SCRIPTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/examples/)
 install(FILES ${OSTREL_EXAMPLE_SCRIPTS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The nightly backup the systemd way; examples to copy to /etc/systemd/system.
@@ -123,13 +124,13 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-client, rsync, netcat-openbsd")
 if(OSTREL_HAS_BACKUP)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "git, ${CPACK_DEBIAN_PACKAGE_SUGGESTS}")
 endif()
-# The program links only the C and C++ runtime libraries; dpkg-shlibdeps
-# names their versions when it is there (Debian: dpkg-dev).
+# The program links the C and C++ runtime libraries, PCRE2 and libsodium;
+# dpkg-shlibdeps names their versions when it is there (Debian: dpkg-dev).
 find_program(OSTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(OSTREL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libpcre2-8-0, libsodium23")
 endif()
 
 include(CPack)

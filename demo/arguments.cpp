@@ -11,6 +11,7 @@
 std::string usage_text() {
     return "Usage: ostrel-demo-host --user NAME --password SECRET [--pager-style more|space]\n"
            "                        [--press-any-key] [--answer-delay MS] [--at-once]\n"
+           "                        [--config FILE] [--cut-config-after LINES]\n"
            "                        [--enable-password SECRET] [ADDRESS[:PORT]]\n"
            "Plays a network device for ostrel's quick start: a telnet login with NAME and\n"
            "SECRET, a command line and a few reports, one connection after another, on a\n"
@@ -27,6 +28,10 @@ std::string usage_text() {
            "  --answer-delay MS    each command's answer waits MS milliseconds (0 to 60000)\n"
            "  --at-once            serves every connection at once, as a device with many\n"
            "                       vty lines, instead of one after another\n"
+           "  --config FILE        show running-config shows FILE, read anew each time\n"
+           "  --cut-config-after LINES\n"
+           "                       the device drops the session after LINES lines of\n"
+           "                       show running-config\n"
            "  --enable-password SECRET\n"
            "                       sessions start at \"" +
            std::string(kHostname) +
@@ -60,6 +65,23 @@ ArgumentsResult parse_arguments(int argc, char** argv, DemoSettings& settings, s
             }
             settings.manner.answer_delay_ms = ms;
             ++i;
+        } else if (argument == "--config" || argument == "--cut-config-after") {
+            if (i + 1 == argc) {
+                error = std::string(argument) + " needs a value";
+                return ArgumentsResult::Wrong;
+            }
+            std::string_view text = argv[++i];
+            if (argument == "--config") {
+                settings.manner.config_file = text;
+                continue;
+            }
+            int lines = -1;
+            auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), lines);
+            if (problem != std::errc() || end != text.data() + text.size() || lines < 0) {
+                error = "--cut-config-after needs a number of lines";
+                return ArgumentsResult::Wrong;
+            }
+            settings.manner.cut_config_after_lines = lines;
         } else if (argument == "--pager-style") {
             std::string_view style = i + 1 < argc ? argv[i + 1] : "";
             if (style != "more" && style != "space") {

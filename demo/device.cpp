@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "commands.h"
@@ -20,6 +22,7 @@ struct Session {
     std::string user;
     int terminal_length = kDefaultTerminalLength;
     PagerStyle pager = PagerStyle::More;
+    const DeviceManner* manner = nullptr;
     std::string_view enable_password;   ///< empty: privileged from the login on
     bool privileged = true;
 };
@@ -98,6 +101,29 @@ Outcome save_config(Session& session) {
     return reply(session, "Building configuration...\r\n[OK]\r\n");
 }
 
+/// The running configuration: the built-in one or the file's, cut after
+/// the given number of lines, when the device drops the session.
+Outcome show_configuration(Session& session) {
+    const DeviceManner& manner = *session.manner;
+    std::string text = running_config(session.user);
+    if (!manner.config_file.empty()) {
+        std::ifstream file(manner.config_file);
+        std::ostringstream body;
+        body << file.rdbuf();
+        if (!file) return reply(session, "% Configuration unreadable\r\n\r\n");
+        text = configuration_report(body.str());
+    }
+    if (manner.cut_config_after_lines < 0) return report(session, std::move(text));
+    std::size_t at = 0;
+    for (int line = 0; line < manner.cut_config_after_lines && at != std::string::npos; ++line) {
+        at = text.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at != std::string::npos) text.resize(at);
+    (void)show_paged(session.connection, text, session.terminal_length, session.pager);
+    return Outcome::Gone;
+}
+
 /// `enable`: the secret, not echoed, up to three times, as IOS asks for it.
 Outcome enable(Session& session) {
     if (session.privileged) return Outcome::Continue;
@@ -126,7 +152,7 @@ Outcome run_command(Session& session, std::string_view line) {
     switch (command.id) {
         case CommandId::Empty: return Outcome::Continue;
         case CommandId::ShowVersion: return report(session, version_report());
-        case CommandId::ShowRunningConfig: return report(session, running_config(session.user));
+        case CommandId::ShowRunningConfig: return show_configuration(session);
         case CommandId::ShowLogging: return report(session, logging_buffer(session.user));
         case CommandId::ShowClock: return report(session, clock_report(std::time(nullptr)));
         case CommandId::TerminalLength:
@@ -162,6 +188,7 @@ void serve_session(int fd, const Credentials& credentials, const DeviceManner& m
     Session session;
     session.connection.fd = fd;
     session.pager = manner.pager;
+    session.manner = &manner;
     session.enable_password = credentials.enable_password;
     session.privileged = credentials.enable_password.empty();
     Connection& connection = session.connection;

@@ -21,6 +21,12 @@ struct DeviceManner {
     bool press_any_key = false;
     /// Each command's answer waits this long, as a device across a slow link.
     int answer_delay_ms = 0;
+    /// The configuration "show running-config" shows, read from this file
+    /// each time (a test changes it between runs); empty: the built-in one.
+    std::string config_file;
+    /// The connection is dropped after this many lines of the configuration,
+    /// as by a device that loses the session mid-way; -1: never.
+    int cut_config_after_lines = -1;
 };
 
 /// Plays the device on the connected socket `fd` until the client logs out,

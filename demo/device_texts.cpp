@@ -203,11 +203,14 @@ std::string version_report() {
 }
 
 std::string running_config(std::string_view user) {
-    std::string body = replace_all(std::string(kConfigurationBody), "@USER@", user);
+    return configuration_report(replace_all(std::string(kConfigurationBody), "@USER@", user));
+}
+
+std::string configuration_report(std::string_view body) {
     return "Building configuration...\n"
            "\n"
            "Current configuration : " +
-           std::to_string(body.size()) + " bytes\n" + body;
+           std::to_string(body.size()) + " bytes\n" + std::string(body);
 }
 
 std::string logging_buffer(std::string_view user) {

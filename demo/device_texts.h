@@ -13,5 +13,7 @@ std::string login_banner();
 std::string version_report();
 /// The configuration of the logged-in user's device, long enough to page.
 std::string running_config(std::string_view user);
+/// "Building configuration..." and the size line in front of `body`.
+std::string configuration_report(std::string_view body);
 std::string logging_buffer(std::string_view user);
 std::string clock_report(std::time_t now);

@@ -3,7 +3,7 @@
 //
 //   ostrel_e2e_bench [--sizes 1M,256M] [--pages 5000] [--runs 3]
 //                    [--workloads plain,dense,paged] [--every-run] [--host-spins]
-//                    [--dir DIR] [--program PATH] [--check-goals]
+//                    [--dir DIR] [--program PATH] [--option OPT]... [--check-goals]
 //   ostrel_e2e_bench --smoke    small sizes, all workloads at once, every byte
 //                               checked, no timing goals (about 10 s)
 //   ostrel_e2e_bench --ten-commands [--program PATH] [--dir DIR]
@@ -54,6 +54,9 @@ struct Options {
     std::string proxy_command;   ///< with ten_commands: compared with the direct way
     double proxy_setup_seconds = 0;
     std::string workloads = "plain,dense,paged";
+    /// Options of the program for every run ("--filter=rules", "--atomic-logs"):
+    /// rules that match no line of the workloads keep its log exact.
+    std::vector<std::string> program_options;
 };
 
 /// "64K", "1M", "256M", "1G" or a plain byte count.
@@ -107,6 +110,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.runs = std::atoi(argv[++i]);
         } else if (arg == "--dir" && has_value) {
             options.dir = argv[++i];
+        } else if (arg == "--option" && has_value) {
+            options.program_options.push_back(argv[++i]);
         } else if (arg == "--program" && has_value) {
             // The program runs in the work directory, so the path must not be relative.
             options.program = std::filesystem::absolute(argv[++i]).string();
@@ -185,7 +190,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [--smoke] [--sizes 1M,256M] [--pages N] [--runs N]\n"
                      "          [--workloads plain,dense,paged] [--every-run] [--host-spins]\n"
-                     "          [--dir DIR] [--program PATH] [--check-goals]\n"
+                     "          [--dir DIR] [--program PATH] [--option OPT]... [--check-goals]\n"
                      "       %s --ten-commands [--dir DIR] [--program PATH]\n"
                      "          [--proxy-command CMD [--runs N] [--proxy-setup SECONDS]]\n",
                      argv[0], argv[0]);
@@ -197,7 +202,11 @@ int main(int argc, char** argv) {
         std::perror(pattern.c_str());
         return 2;
     }
-    MeasureSetup setup{options.program, self_path(), pattern, options.host_spins};
+    MeasureSetup setup{options.program, self_path(), pattern, options.host_spins,
+                       options.program_options};
+    for (const std::string& option : options.program_options) {
+        std::printf("program option: %s\n", option.c_str());
+    }
     print_machine(options.smoke, options.host_spins);
     if (options.ten_commands) {
         int status =

@@ -64,7 +64,10 @@ void run_program(const Workload& workload, const MeasureSetup& setup, const std:
         m.problem = "cannot write the script";
         return;
     }
-    m.program = run_child({{setup.program, tag + ".scr"}, setup.work_dir, time_limit_s(workload)});
+    std::vector<std::string> args{setup.program};
+    args.insert(args.end(), setup.program_options.begin(), setup.program_options.end());
+    args.push_back(tag + ".scr");
+    m.program = run_child({args, setup.work_dir, time_limit_s(workload)});
     m.host = host.finish();
     // A log file first prints the (still empty) prompt, the login the prompt
     // it found; the end of the script adds a line feed.

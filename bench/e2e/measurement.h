@@ -37,6 +37,7 @@ struct MeasureSetup {
     std::string self;          ///< this benchmark, for its raw-copy mode
     std::string work_dir;      ///< scripts, logs and copies go here and are removed
     bool host_spins = false;   ///< the bench host never sleeps (see HostOutput)
+    std::vector<std::string> program_options;   ///< given to the program before the script
 };
 
 Measurement measure(const Workload& workload, const MeasureSetup& setup, const std::string& tag);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/echo_watch.h"
+#include "device/output_only.h"
 #include "device/pager_shape.h"
 #include "device/pager_spin.h"
 #include "device/pager_strip.h"
@@ -16,17 +17,40 @@
 
 namespace {
 /// Where a command's output goes: straight to the log, or through the
-/// stripper of answered pager prompts.
+/// stripper of answered pager prompts, and with --output-only through the
+/// stage that leaves the echo and the prompt out.
 struct OutputSink {
     LogStream& log;
     bool strip;
     PagerStrip strip_state;
     std::string decided;   ///< what the stripper lets through, for one write
+    bool output_only = false;
+    OutputOnly only;
+    std::string kept;   ///< what the output-only stage lets through, for one write
 };
+
+void to_log(OutputSink& sink, std::string_view text) {
+    if (!sink.output_only) {
+        log_host_output(sink.log, text);
+        return;
+    }
+    sink.kept.clear();
+    output_only_feed(sink.only, text, sink.kept);
+    log_host_output(sink.log, sink.kept);
+}
+
+/// The output is over: with --output-only, the held last line goes out
+/// unless it is the prompt that ended the output.
+void end_output(OutputSink& sink, CommandEnd end) {
+    if (!sink.output_only) return;
+    sink.kept.clear();
+    output_only_finish(sink.only, end == CommandEnd::Prompt, sink.kept);
+    log_host_output(sink.log, sink.kept);
+}
 
 void take_output(OutputSink& sink, std::string_view text, PagerAnswer prompt, bool answered) {
     if (!sink.strip) {
-        log_write(sink.log, text);
+        to_log(sink, text);
         return;
     }
     sink.decided.clear();
@@ -36,7 +60,7 @@ void take_output(OutputSink& sink, std::string_view text, PagerAnswer prompt, bo
     } else if (prompt != PagerAnswer::None) {
         pager_strip_release(sink.strip_state, sink.decided);   // the prompt stays in
     }
-    log_write(sink.log, sink.decided);
+    to_log(sink, sink.decided);
 }
 
 /// What the stripper holds reaches the log.
@@ -44,7 +68,7 @@ void release_held(OutputSink& sink) {
     if (!sink.strip) return;
     sink.decided.clear();
     pager_strip_release(sink.strip_state, sink.decided);
-    log_write(sink.log, sink.decided);
+    to_log(sink, sink.decided);
 }
 
 /// A message of the program's own comes after what the host sent before it,
@@ -186,6 +210,7 @@ CommandEnd end_at_close(const Exchange& x) {
 CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, CommandResult result,
                      CommandEnd end) {
     release_held(sink);
+    end_output(sink, end);
     if (ending) {
         ending->end = end;
         ending->prompt = x.exact != x.sought.exact ? x.exact : std::string();
@@ -221,7 +246,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     PagerWindow window;
     PagerReplies replies;
     PagerSpin spin;
-    OutputSink sink{log, settings.strip_pager, {}, {}};
+    OutputSink sink{log, settings.strip_pager, {}, {}, false, {}, {}};
     const bool shaped = settings.until_prompt || settings.strip_pager;
     Exchange x{settings,
                prompt,
@@ -240,6 +265,9 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
         x.echo_state = EchoState::Awaited;
     }
+    sink.output_only = settings.output_only;
+    if (sink.output_only)
+        sink.only = output_only_start(command, x.echo_state == EchoState::Awaited);
     Deadline deadline = deadline_after(settings.step_limit_ms);
     const bool closed_before = connection.host_closed;
     if (!send_or_report(connection.socket, telnet_data(command), log)) {

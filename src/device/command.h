@@ -19,6 +19,9 @@ struct CommandSettings {
     int step_limit_ms = -1;        ///< the whole exchange, from the send to its end; -1: none
     PagerAnswerMode pager_answer = PagerAnswerMode::Return;
     bool strip_pager = false;   ///< answered pager prompts and their erase stay out of the log
+    /// The log takes the output alone: no echo, no prompt (output_only.h);
+    /// with until_prompt and strip_pager.
+    bool output_only = false;
     /// The output ends at the host's prompt (see command_end.h) instead of
     /// after the silence alone; pager prompts are told by their shape.
     bool until_prompt = false;

@@ -102,7 +102,7 @@ EnableResult enable_privileged(Connection& connection, const std::string_view* s
         LoginEvent event = read.status == HostRead::Text     ? LoginEvent::Text
                            : read.status == HostRead::Closed ? LoginEvent::Closed
                                                              : LoginEvent::Silent;
-        log_write(log, read.text);
+        log_framing(log, read.text);
         step = enable_step(dialogue, event, read.text, secret != nullptr);
         switch (step) {
             case EnableStep::Privileged:

@@ -319,7 +319,7 @@ LoginResult log_in(Connection& connection, std::string_view user, std::string_vi
             case LoginStep::Done:
             case LoginStep::AlreadyIn:
                 login_reply_prompt(dialogue, prompt);
-                log_format(log, "\r\n%s", {prompt});
+                log_framing(log, "\r\n" + prompt);
                 return step == LoginStep::Done ? LoginResult::LoggedIn : LoginResult::NotNeeded;
         }
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "output/descriptor.h"
-
+#include "output/line_filter.h"
 #include "output/secret_mask.h"
 
 namespace {
@@ -35,27 +35,29 @@ void write_standard_output(LogStream& log, std::string_view text) {
     message += '\n';
     (void)write_all(kStandardError, message);   // nowhere left to tell that this failed
 }
-}   // namespace
 
-bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
-
-bool log_mid_line(const LogStream& log) {
-    if (log.mask && secret_mask_holds(*log.mask)) return true;   // bytes of a line are held
-    return log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
+/// With --output-only, where the program's messages go; the progress line
+/// is cleared first, as for standard output.
+void write_standard_error(LogStream& log, std::string_view text) {
+    if (log.before_standard_output) log.before_standard_output(log.hook_context, text);
+    Written written = write_all(kStandardError, text);
+    note_last_byte(log.standard_error_mid_line, text.substr(0, written.bytes));
 }
 
-void log_write(LogStream& log, std::string_view text) {
-    if (text.empty()) return;
-    if (SecretMask* mask = log.mask) {
-        std::string decided;
-        secret_mask_feed(*mask, text, decided);
-        // The program's own messages on the way (a log file that failed) go
-        // out as they are.
-        log.mask = nullptr;
-        log_write(log, decided);
-        log.mask = mask;
-        return;
+void close_file(LogStream& log) {
+    if (log_is_file(log)) {
+        close(log.fd);
+        atomic_log_closed(log.atomic);
     }
+    log.fd = kStandardOutput;
+    log.path.clear();
+    log.file_is_terminal = false;
+    log.file_mid_line = false;
+}
+
+/// Writes `text` to the current log file or standard output.
+void write_target(LogStream& log, std::string_view text) {
+    if (text.empty()) return;
     if (!log_is_file(log)) {
         write_standard_output(log, text);
         return;
@@ -68,21 +70,87 @@ void log_write(LogStream& log, std::string_view text) {
     if (written.bytes == text.size()) return;
     // The file cannot take more (disk full, I/O error): say so once and keep
     // the output on standard output, starting with what the file refused.
+    // The message goes out as it is.
     std::string path = log.path;
-    log_close(log);
+    atomic_log_failed(log.atomic);
+    close_file(log);
     tell_failure(log, SinkFailure::LogFileNotWritten, path);
-    log_format(log, "Unable to write file %s\n", {path});
+    std::string message = "Unable to write file " + path + "\n";
+    if (log.messages_to_standard_error) {
+        write_standard_error(log, message);
+    } else {
+        write_standard_output(log, message);
+    }
     write_standard_output(log, text.substr(written.bytes));
+}
+
+/// Through the filter, when there is one. The log stands in the middle of a
+/// line when the text did, whatever the filter holds back.
+void write_filtered(LogStream& log, std::string_view text) {
+    if (!log.filter) {
+        write_target(log, text);
+        return;
+    }
+    std::string& decided = log.filter->decided;
+    decided.clear();
+    filter_feed(*log.filter, text, decided);
+    write_target(log, decided);
+    bool& mid_line = log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
+    note_last_byte(mid_line, text);
+}
+
+/// Secrets first, then the rules: a rule never sees a secret.
+void write_masked(LogStream& log, std::string_view text) {
+    if (!log.mask) {
+        write_filtered(log, text);
+        return;
+    }
+    std::string decided;
+    secret_mask_feed(*log.mask, text, decided);
+    write_filtered(log, decided);
+}
+
+/// What the session under way writes is its part of the current file.
+void note_session_write(LogStream& log) {
+    if (log_is_file(log)) atomic_log_written(log.atomic);
+}
+}   // namespace
+
+bool log_is_file(const LogStream& log) { return log.fd != kStandardOutput; }
+
+bool log_mid_line(const LogStream& log) {
+    if (log.messages_to_standard_error) return log.standard_error_mid_line;
+    if (log.mask && secret_mask_holds(*log.mask)) return true;   // bytes of a line are held
+    return log_is_file(log) ? log.file_mid_line : log.standard_output_mid_line;
+}
+
+void log_write(LogStream& log, std::string_view text) {
+    if (text.empty()) return;
+    note_session_write(log);
+    if (log.messages_to_standard_error) {
+        write_standard_error(log,
+                             log.mask ? secret_mask_apply(*log.mask, text) : std::string(text));
+        return;
+    }
+    write_masked(log, text);
+}
+
+void log_host_output(LogStream& log, std::string_view text) {
+    if (text.empty()) return;
+    note_session_write(log);
+    write_masked(log, text);
+}
+
+void log_framing(LogStream& log, std::string_view text) {
+    if (text.empty() || log.messages_to_standard_error) return;
+    write_masked(log, text);
 }
 
 void log_release_held(LogStream& log) {
     if (!log.mask) return;
     std::string held;
     secret_mask_release(*log.mask, held);
-    SecretMask* mask = log.mask;
-    log.mask = nullptr;
-    log_write(log, held);
-    log.mask = mask;
+    write_filtered(log, held);
 }
 
 void log_format(LogStream& log, std::string_view format,
@@ -112,9 +180,11 @@ std::string quoted(std::string_view text) {
 }
 
 void log_close(LogStream& log) {
-    if (log_is_file(log)) close(log.fd);
-    log.fd = kStandardOutput;
-    log.path.clear();
-    log.file_is_terminal = false;
-    log.file_mid_line = false;
+    if (log.filter && !log.filter->pending.empty()) {
+        std::string& decided = log.filter->decided;
+        decided.clear();
+        filter_flush(*log.filter, decided);
+        write_target(log, decided);
+    }
+    close_file(log);
 }

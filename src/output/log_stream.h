@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "output/atomic_log.h"
+
+struct LineFilter;
 struct SecretMask;
 
 /// A write that did not go through.
@@ -36,6 +39,15 @@ struct LogStream {
     void* failure_context = nullptr;
     /// Secrets kept out of everything written (see secret_mask.h); none when null.
     SecretMask* mask = nullptr;
+    /// --filter: the rules every line of the log passes after the mask
+    /// (line_filter.h); none when null.
+    LineFilter* filter = nullptr;
+    /// --atomic-logs: the log's files take their names when whole.
+    AtomicLogs atomic{};
+    /// --output-only: the program's own messages go to standard error, and
+    /// its framing (log_framing) nowhere, so the log holds the hosts' output alone.
+    bool messages_to_standard_error = false;
+    bool standard_error_mid_line = false;
 };
 
 bool log_is_file(const LogStream& log);
@@ -51,6 +63,15 @@ bool log_mid_line(const LogStream& log);
 /// still tried. Each failed write is told to `on_failure`.
 void log_write(LogStream& log, std::string_view text);
 
+/// Writes what a host sent for a command: into the log, wherever the
+/// program's messages go.
+void log_host_output(LogStream& log, std::string_view text);
+
+/// Writes the program's framing of the hosts' output: the prompt after a
+/// login and at the head of a log, the line end at the end of the run. Left
+/// out when messages go to standard error; no session's part in a file.
+void log_framing(LogStream& log, std::string_view text);
+
 /// Writes what the mask holds back, for a log that is about to change.
 void log_release_held(LogStream& log);
 
@@ -62,5 +83,6 @@ void log_format(LogStream& log, std::string_view format,
 /// `text` between double quotes, for messages.
 std::string quoted(std::string_view text);
 
-/// Closes a log file; the stream is standard output again.
+/// Closes a log file (the filter's held line written first); the stream is
+/// standard output again.
 void log_close(LogStream& log);

@@ -3,6 +3,8 @@
 
 #include "run/credential_helper.h"
 
+#include "output/descriptor.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -24,16 +26,6 @@ constexpr int kExitPollMs = 5;
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
-}
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 /// Reads standard output to its end; false at the limit or when it grows too long.

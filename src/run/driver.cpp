@@ -11,6 +11,8 @@
 
 #include "output/blanks.h"
 #include "output/descriptor.h"
+#include "output/line_filter.h"
+#include "run/filter_setup.h"
 #include "run/help.h"
 #include "run/log_file_line.h"
 #include "run/login_sources.h"
@@ -98,12 +100,22 @@ void use_login_sources(RunState& state, LoginSources& sources) {
     if (sources.file.identity.known) state.kept_files.push_back(sources.file.identity);
 }
 
+/// What a backup asks of the log: its rules, files that take their names
+/// only when whole, and the hosts' output alone, the messages apart.
+void use_log_options(RunState& state, const RunOptions& options, LineFilter* filter) {
+    state.log.filter = filter;
+    state.log.atomic.enabled = options.atomic_logs;
+    state.log.messages_to_standard_error = options.output_only;
+    state.record.messages.messages_to_standard_error = options.output_only;
+}
+
 /// The run of an opened script, from its first line to the report's totals.
 int run_opened_script(const RunOptions& options, ScriptReader& script,
                       const std::string& script_name, LogStream& standard_output,
-                      LoginSources* sources) {
+                      LoginSources* sources, LineFilter* filter) {
     RunState state(make_run_settings(options));
     if (sources) use_login_sources(state, *sources);
+    use_log_options(state, options, filter);
     auto run_start = std::chrono::steady_clock::now();
     if (!open_run_files(state, options, script, standard_output)) {
         close_script(script);
@@ -188,7 +200,16 @@ int run_script(int argc, char** argv) {
         log_format(standard_output, "%s\n", {problem});
         return 1;
     }
+    // A bad rule stops the start, with --check as well; only a run makes the key.
+    LineFilter filter;
+    bool with_filter = !options.filter_path.empty();
+    if (with_filter && !set_up_filter(options, !options.check_only, filter, problem)) {
+        close_script(script);
+        log_format(standard_output, "ostrel: %s\n", {problem});
+        return 1;
+    }
     if (options.check_only) {
+        if (with_filter) log_write(standard_output, describe_filter(options.filter_path, filter));
         int status = check_script(script, name, standard_output,
                                   with_sources ? login_check_of(sources) : LoginCheck{});
         // The texts and rules as the run's settings hold them.
@@ -199,5 +220,5 @@ int run_script(int argc, char** argv) {
         return status;
     }
     return run_opened_script(options, script, name, standard_output,
-                             with_sources ? &sources : nullptr);
+                             with_sources ? &sources : nullptr, with_filter ? &filter : nullptr);
 }

@@ -40,11 +40,11 @@ constexpr std::size_t kDescriptionColumn = 23;
 
 /// "  --timeout SECONDS    no connection attempt, ...": the name and its
 /// value, then the description, on a line of its own when they leave no room.
-std::string option_lines(const OptionSpec& spec) {
-    std::string text = "  " + std::string(spec.name);
-    if (!spec.value.empty()) text += " " + std::string(spec.value);
+std::string option_lines(const OptionSpec& entry) {
+    std::string text = "  " + std::string(entry.name);
+    if (!entry.value.empty()) text += " " + std::string(entry.value);
     if (text.size() >= kDescriptionColumn) text += "\n";
-    std::string_view help = spec.help;
+    std::string_view help = entry.help;
     for (bool first = true; !help.empty(); first = false) {
         std::size_t end = help.find('\n');
         std::string_view line = help.substr(0, end);
@@ -61,7 +61,7 @@ std::string option_lines(const OptionSpec& spec) {
 std::string_view help_text() {
     static const std::string text = [] {
         std::string all(kHead);
-        for (const OptionSpec& spec : option_table()) all += option_lines(spec);
+        for (const OptionSpec& entry : option_table()) all += option_lines(entry);
         all += kTail;
         return all;
     }();

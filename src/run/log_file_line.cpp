@@ -29,10 +29,20 @@ void make_log_directory(const LogFilePlan& plan, LogStream& log) {
 }
 
 /// -1 when the file cannot be opened, and for the script or the report,
-/// which are never emptied for a log.
-int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept) {
+/// which are never emptied for a log. With --atomic-logs a regular file is
+/// written under a temporary name.
+int open_log_file(const std::string& path, const std::vector<FileIdentity>& kept,
+                  AtomicLogs& atomic) {
     if (path.empty() || path.find('\0') != std::string::npos) return -1;
     int fd = -1;
+    if (atomic.enabled) {
+        switch (open_atomic_log(atomic, path, kept, fd)) {
+            case AtomicOpen::Opened: return fd;
+            case AtomicOpen::KeptFile:
+            case AtomicOpen::Failed: return -1;
+            case AtomicOpen::Direct: break;
+        }
+    }
     if (open_output_file(path, 0, 0666, kept, fd) != OutputOpen::Opened) return -1;
     return fd;
 }
@@ -43,7 +53,7 @@ void handle_log_file_line(RunState& state, std::string_view line) {
     make_log_directory(plan, state.log);
     log_release_held(state.log);   // the old log's own bytes stay in it
     log_close(state.log);
-    int fd = open_log_file(plan.file, state.kept_files);
+    int fd = open_log_file(plan.file, state.kept_files, state.log.atomic);
     if (fd >= 0) {
         state.log.fd = fd;
         state.log.path = plan.path;
@@ -54,5 +64,5 @@ void handle_log_file_line(RunState& state, std::string_view line) {
         record_other_failure(state.record,
                              {state.line_number, OtherFailureKind::LogFileNotOpened, plan.path});
     }
-    log_format(state.log, "\r\n%s", {state.session.prompt});
+    log_framing(state.log, "\r\n" + state.session.prompt);
 }

@@ -80,6 +80,14 @@ bool set_credential_helper(RunOptions& options, std::string_view value, std::str
     return false;
 }
 
+bool set_file(std::string& path, std::string_view name, std::string_view value,
+              std::string& problem) {
+    path = value;
+    if (!value.empty()) return true;
+    problem = std::string(name) + " needs a file name";
+    return false;
+}
+
 bool set_proxy_command(RunOptions& options, std::string_view value, std::string& problem) {
     std::string why;
     if (parse_proxy_command(value, options.proxy_command, why)) return true;
@@ -178,6 +186,32 @@ constexpr OptionSpec kOptions[] = {
      "after the connection (3 times at most, 1 to 600); a\n"
      "prompt instead of a login prompt is taken as logged in",
      set_wake},
+    {"--atomic-logs", "",
+     "write each log file under a temporary name; it takes its\n"
+     "name only when its sessions were complete, otherwise it\n"
+     "is kept as NAME.incomplete and NAME stays as it was",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.atomic_logs = true;
+         return true;
+     }},
+    {"--output-only", "",
+     "a log holds each command's output alone: no echo, no\n"
+     "prompt, no pager prompt; the program's messages go to\n"
+     "standard error (needs --until-prompt)",
+     [](RunOptions& o, std::string_view, std::string&) {
+         o.output_only = true;
+         return true;
+     }},
+    {"--filter", "FILE", "drop and mask rules (PCRE2) for every line of the log",
+     [](RunOptions& o, std::string_view value, std::string& problem) {
+         return set_file(o.filter_path, "--filter", value, problem);
+     }},
+    {"--mask-key", "FILE",
+     "the key of the mask tokens, made (0600) when missing\n"
+     "(default: ~/.ostrel-mask-key)",
+     [](RunOptions& o, std::string_view value, std::string& problem) {
+         return set_file(o.mask_key_path, "--mask-key", value, problem);
+     }},
     {"--help", "", "show this text", nullptr},
     {"--version", "", "show the version", nullptr},
 };
@@ -197,8 +231,8 @@ OptionArgument split_option(std::string_view arg) {
 }
 
 const OptionSpec* option_named(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+    for (const OptionSpec& entry : kOptions) {
+        if (entry.name == name) return &entry;
     }
     return nullptr;
 }
@@ -237,8 +271,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         }
         if (arg.size() < 2 || arg[0] != '-') break;
         auto [name, value, has_value] = split_option(arg);
-        const OptionSpec* spec = option_named(name);
-        bool takes_value = spec && !spec->value.empty();
+        const OptionSpec* entry = option_named(name);
+        bool takes_value = entry && !entry->value.empty();
         if (takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 refuse(std::string(name) + " needs a value");
@@ -249,16 +283,20 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             refuse(std::string(name) + " takes no value");
             continue;
         }
-        if (!spec) {
+        if (!entry) {
             refuse("unknown option \"" + std::string(arg) + "\"");
-        } else if (!spec->apply) {
+        } else if (!entry->apply) {
             if (problem.empty()) return parsed;   // --help or --version: only alone
-        } else if (std::string why; !spec->apply(parsed.options, value, why)) {
+        } else if (std::string why; !entry->apply(parsed.options, value, why)) {
             refuse(std::move(why));
         }
     }
     if (parsed.options.report_commands && parsed.options.report_path.empty()) {
         refuse("--report-commands needs --report FILE");
+    }
+    // The output alone can only be told from the prompt that ends it.
+    if (parsed.options.output_only && !parsed.options.until_prompt) {
+        refuse("--output-only needs --until-prompt");
     }
     if (!problem.empty()) {
         parsed.action = CommandLine::Refused;

@@ -31,6 +31,10 @@ struct RunOptions {
     bool enable = false;               ///< --enable
     ProxyCommand proxy_command;        ///< --proxy-command CMD; no words: none
     int wake_s = 0;                    ///< --wake SECONDS; 0: none
+    bool atomic_logs = false;          ///< --atomic-logs
+    bool output_only = false;          ///< --output-only (needs until_prompt)
+    std::string filter_path;           ///< --filter FILE; empty: none
+    std::string mask_key_path;         ///< --mask-key FILE; empty: the default
     std::string script;                ///< as given, before ".scr" is added
 };
 

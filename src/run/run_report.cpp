@@ -12,6 +12,7 @@
 
 #include "output/blanks.h"
 #include "output/descriptor.h"
+#include "run/completeness.h"
 
 namespace {
 // ordered: fields stay in the order written, "type", "host" and "result" first.
@@ -152,6 +153,7 @@ void count_failures(RunTotals& totals, const SessionReport& session) {
 
 void add_session(RunTotals& totals, const SessionReport& session) {
     ++totals.sessions;
+    if (incomplete_reason(session).empty()) ++totals.complete_sessions;
     totals.bytes_received += session.bytes_received;
     count_failures(totals, session);
 }
@@ -235,6 +237,9 @@ std::string session_report_line(const SessionReport& session) {
     line["started"] = rfc3339_utc(session.started);
     line["duration_ms"] = session.duration.count();
     line["logs"] = session.logs;
+    std::string incomplete = incomplete_reason(session);
+    line["complete"] = incomplete.empty();
+    line["incomplete_reason"] = incomplete.empty() ? json(nullptr) : host_text(incomplete);
     return dump_line(line);
 }
 
@@ -242,6 +247,8 @@ std::string totals_report_line(const RunTotals& totals) {
     json line = json::object();
     line["type"] = "totals";
     line["sessions"] = totals.sessions;
+    line["complete_sessions"] = totals.complete_sessions;
+    line["incomplete_sessions"] = totals.sessions - totals.complete_sessions;
     line["connect_failures"] = totals.connect_failures;
     line["login_failures"] = totals.login_failures;
     if (totals.secret_fields) line["enable_failures"] = totals.enable_failures;

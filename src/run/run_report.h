@@ -70,10 +70,14 @@ struct SessionReport {
     std::chrono::system_clock::time_point started{};
     std::chrono::milliseconds duration{0};
     std::vector<std::string> logs;   ///< log files written, as the script named them
+    /// The first command that did not fail but did not end whole either
+    /// ("line 5: host closed the connection"); see completeness.h.
+    std::string unfinished;
 };
 
 struct RunTotals {
     int sessions = 0;
+    int complete_sessions = 0;   ///< see completeness.h
     int connect_failures = 0;
     int login_failures = 0;       ///< refused, failed or timed out
     int enable_failures = 0;      ///< --enable refused, failed or timed out

@@ -6,6 +6,7 @@
 #include "device/prompt_line.h"
 #include "output/blanks.h"
 #include "output/secret.h"
+#include "run/completeness.h"
 #include "run/login_sources.h"
 #include "run/secret_login.h"
 #include "script/run_messages.h"
@@ -29,7 +30,13 @@ std::string_view line_break_if_mid_line(const LogStream& log) {
 }
 
 void end_session_record(RunState& state) {
+    bool was_open = state.record.session_open;
     record_session_end(state.record, state.session.connection.bytes_received);
+    // With --atomic-logs, the files it wrote may take their names now.
+    if (was_open) {
+        atomic_logs_session_ended(state.log.atomic,
+                                  incomplete_reason(state.record.session).empty());
+    }
 }
 
 /// Why a command failed, said before "Unable to process".
@@ -117,6 +124,7 @@ bool connect_session(RunState& state) {
     Session& session = state.session;
     note_progress(state, ProgressStep::Connecting);
     record_session_start(state.record, session.host, session.host_line, state.log);
+    atomic_logs_session_started(state.log.atomic);
     session.connection.bytes_received = 0;
     session.commands_run = 0;
     Deadline deadline = deadline_after(state.settings.step_limit_ms);
@@ -168,7 +176,7 @@ void end_session(RunState& state, Leave leave, std::string_view logout_prefix,
         log_out(session.connection, logout_prefix, state.settings.drain_ms,
                 deadline_after(state.settings.step_limit_ms));
     }
-    log_write(state.log, closing_text);
+    log_framing(state.log, closing_text);
     if (session.stage != SessionStage::Idle) close_connection(session.connection, state.log);
     session.stage = SessionStage::Idle;
     end_session_record(state);
@@ -229,8 +237,13 @@ void handle_command_line(RunState& state, std::string_view line) {
     report.bytes_received = session.connection.bytes_received - bytes_before;
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
+    const CommandEnd end = report.ending.end;
     record_command(state.record, std::move(report));
     if (result == CommandResult::Closed || result == CommandResult::Failed) note_proxy_end(state);
+    if (result == CommandResult::Done) {
+        note_command_end(state.record, state.line_number, end, state.settings.command.until_prompt,
+                         session.connection.host_closed);
+    }
     // A command sent after the host closed the connection gets no answer;
     // like the output that is missing, the log says nothing of it.
     if (result == CommandResult::Done || result == CommandResult::HostGone) return;

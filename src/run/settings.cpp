@@ -14,7 +14,9 @@ RunSettings make_run_settings(const RunOptions& options, RunLimits limits) {
     settings.command.silence_ms = limits.silence_ms;
     settings.command.step_limit_ms = limits.step_limit_ms;
     settings.command.pager_answer = options.pager_answer;
-    settings.command.strip_pager = options.strip_pager;
+    // The output alone leaves answered pager prompts out as well.
+    settings.command.strip_pager = options.strip_pager || options.output_only;
+    settings.command.output_only = options.output_only;
     settings.command.until_prompt = options.until_prompt;
     settings.command.error_texts =
         error_texts_in_force(options.built_in_error_texts, options.error_texts);

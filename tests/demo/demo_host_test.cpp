@@ -475,3 +475,23 @@ TEST(DemoHost, OstrelAnswersTheSaveQuestionAndSeesErrors) {
     }
     EXPECT_EQ(device.stop(), 0);
 }
+
+// With --output-only the log holds each report as the device has it, byte
+// for byte, whichever pager pages it: no echo, prompt, pager prompt or erase.
+TEST(DemoHost, OutputOnlyLogsTheReportsAsTheDeviceHasThem) {
+    const Login login{"admin", "pw-1234"};
+    for (std::string style : {"more", "space"}) {
+        SCOPED_TRACE(style);
+        std::vector<std::string> arguments = device_arguments(login);
+        arguments.insert(arguments.begin(), {"--pager-style", style});
+        DemoHostProcess device(arguments);
+        ASSERT_TRUE(device.ready());
+        ScriptRun run =
+            run_on_device(device, login, "show running-config\nshow version\n", {"--output-only"});
+        EXPECT_EQ(run.end.status, 0);
+        EXPECT_EQ(run.end.output, "");
+        // Each report ends with the blank line the device leaves before its prompt.
+        EXPECT_EQ(run.log, with_crlf(running_config(login.user) + "\n" + version_report() + "\n"));
+        EXPECT_EQ(device.stop(), 0);
+    }
+}

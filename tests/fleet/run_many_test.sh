@@ -20,6 +20,7 @@ run_many=$(readlink -f "$3")
 export OSTREL=$ostrel
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/fleet_hosts.sh"
+source "$here/ssh_worker.sh"
 
 skip() {
     echo "SKIPPED: $*"
@@ -32,9 +33,8 @@ if [ -n "$missing" ] && [ "${OSTREL_FLEET_FORCE:-}" != 1 ]; then
 fi
 
 fleet_dir=$(mktemp -d)
-sshd_pid=
 cleanup() {
-    [ -z "$sshd_pid" ] || { kill -TERM "$sshd_pid"; wait "$sshd_pid"; } 2>/dev/null
+    stop_ssh_worker
     stop_fleet_hosts
     rm -rf "$fleet_dir"
 }
@@ -283,57 +283,7 @@ usage_case
 # Through parallel --sshlogin to an sshd on loopback: the scripts are copied
 # there, run in the work directory, and the reports come back.
 ssh_case() {
-    local tool
-    for tool in sshd ssh ssh-keygen rsync; do
-        command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-            { echo "SKIPPED (--sshlogin case): $tool is missing"; return; }
-    done
-    [ "$(id -u)" = 0 ] || { echo "SKIPPED (--sshlogin case): sshd needs root here"; return; }
-    local ssh_dir=$fleet_dir/ssh
-    mkdir -p "$ssh_dir" /run/sshd
-    ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/host_key"
-    ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/client_key"
-    cp "$ssh_dir/client_key.pub" "$ssh_dir/authorized_keys"
-    local port attempt
-    for ((attempt = 0; attempt < 5; attempt++)); do
-        port=$((20000 + RANDOM % 30000))
-        cat >"$ssh_dir/sshd_config" <<CONFIG
-ListenAddress 127.0.0.1
-Port $port
-HostKey $ssh_dir/host_key
-AuthorizedKeysFile $ssh_dir/authorized_keys
-PidFile none
-StrictModes no
-UsePAM no
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin prohibit-password
-CONFIG
-        "$(command -v sshd || echo /usr/sbin/sshd)" -D -e -f "$ssh_dir/sshd_config" 2>"$ssh_dir/sshd.log" &
-        sshd_pid=$!
-        local tries
-        for ((tries = 0; tries < 50; tries++)); do
-            grep -q "Server listening" "$ssh_dir/sshd.log" && break 2
-            kill -0 "$sshd_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -TERM "$sshd_pid" 2>/dev/null
-        wait "$sshd_pid" 2>/dev/null
-        sshd_pid=
-    done
-    [ -n "$sshd_pid" ] || { echo "SKIPPED (--sshlogin case): sshd did not start: $(tail -n 3 "$ssh_dir/sshd.log")"; return; }
-    cat >"$ssh_dir/ssh_config" <<CONFIG
-Host fleet-test
-  HostName 127.0.0.1
-  Port $port
-  User $(id -un)
-  IdentityFile $ssh_dir/client_key
-  IdentitiesOnly yes
-  BatchMode yes
-  StrictHostKeyChecking no
-  UserKnownHostsFile /dev/null
-  LogLevel ERROR
-CONFIG
+    start_ssh_worker || return
     mkdir -p "$fleet_dir/over-ssh" && cd "$fleet_dir/over-ssh" || return
     start_demo_host || return
     write_script ssh-good "127.0.0.1:$fleet_port" "$fleet_password"
@@ -351,7 +301,7 @@ CONFIG
     [ ! -e "$remote/ssh-good.scr" ] || fail "the copied script, passwords and all, stayed in $remote"
     expect_in stderr ssh-wrong.scr
     expect_not_in stderr ssh-good.scr
-    echo "--sshlogin case: two scripts run through sshd on 127.0.0.1:$port"
+    echo "--sshlogin case: two scripts run through sshd on 127.0.0.1:$ssh_port"
 }
 ssh_case
 

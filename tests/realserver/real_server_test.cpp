@@ -305,6 +305,21 @@ TEST_P(RealServerTest, CommandCutByTheTimeLimitIsInterrupted) {
     for (const Process& p : left) kill(p.pid, SIGKILL);
 }
 
+// With --output-only the log holds what the commands printed, byte for
+// byte as the terminal sent it: no echo, no shell prompt.
+TEST_P(RealServerTest, OutputOnlyLogsWhatTheCommandsPrinted) {
+    ChildEnd run = run_job(dir_,
+                           "LOGFILE=out.log\n" + login_lines(*server_) +
+                               "printf 'alpha\\nbeta\\n'\n"
+                               "seq 1 3\n"
+                               "true\n"
+                               "echo done\n"
+                               "exit\n",
+                           {"--until-prompt", "--output-only", "--timeout", "20"});
+    expect_ran_to_its_end(run);
+    EXPECT_EQ(read_file(dir_.file("out.log")), "alpha\r\nbeta\r\n1\r\n2\r\n3\r\ndone\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerTest,
                          testing::Values(ServerKind::Busybox, ServerKind::Inetutils),
                          [](const testing::TestParamInfo<ServerKind>& info) {

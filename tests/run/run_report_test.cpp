@@ -231,11 +231,27 @@ TEST(RunReport, FieldsInOrderAndNeverAPasswordNorACommand) {
     auto line = nlohmann::ordered_json::parse(session_report_line(failed_command_session()));
     std::vector<std::string> keys;
     for (auto& [key, value] : line.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"type", "host", "result", "address", "port",
-                                              "host_line", "connected", "connect", "connect_error",
-                                              "login", "login_last_line", "prompt", "commands_run",
-                                              "failed_commands", "failures", "bytes_received",
-                                              "started", "duration_ms", "logs"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type",
+                                              "host",
+                                              "result",
+                                              "address",
+                                              "port",
+                                              "host_line",
+                                              "connected",
+                                              "connect",
+                                              "connect_error",
+                                              "login",
+                                              "login_last_line",
+                                              "prompt",
+                                              "commands_run",
+                                              "failed_commands",
+                                              "failures",
+                                              "bytes_received",
+                                              "started",
+                                              "duration_ms",
+                                              "logs",
+                                              "complete",
+                                              "incomplete_reason"}));
 }
 
 TEST(RunReport, OtherFailuresGiveLineReasonAndResult) {
@@ -307,7 +323,8 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
     }
     totals.duration = 2500ms;
     json line = parsed(totals_report_line(totals));
-    EXPECT_EQ(line, json::parse(R"({"type":"totals","sessions":5,"connect_failures":1,
+    EXPECT_EQ(line, json::parse(R"({"type":"totals","sessions":5,"complete_sessions":1,
+        "incomplete_sessions":4,"connect_failures":1,
         "login_failures":2,"command_failures":2,"timeouts":2,"bytes_received":16384,
         "duration_ms":2500,"other_failures":0,"failures":[],"strict_exit_status":2})"));
 
@@ -318,7 +335,8 @@ TEST(RunReport, TotalsAndTheStrictExitStatus) {
     auto ordered = nlohmann::ordered_json::parse(totals_report_line(outside));
     std::vector<std::string> keys;
     for (auto& [key, value] : ordered.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"type", "sessions", "connect_failures",
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "sessions", "complete_sessions",
+                                              "incomplete_sessions", "connect_failures",
                                               "login_failures", "command_failures", "timeouts",
                                               "bytes_received", "duration_ms", "other_failures",
                                               "failures", "strict_exit_status"}));

@@ -1,0 +1,51 @@
+#pragma once
+// A command's output alone, for --output-only: what the host sends before
+// and on the line of the command's echo (the prompt the echo stands behind,
+// the echo itself, its line end, and the line editor's end of input right
+// after it: bash's "ESC [?2004l" CR, bracketed paste turned off) and the
+// prompt line that ends the output stay out of the log. With the pager
+// stripper in front of it, so do answered pager prompts and their erase.
+//
+// Sans-I/O: fed the text that would go to the log, it appends what is
+// decided. While the echo is awaited it holds what has come (a host that
+// does not echo the command after all, past the echo watch's search, has its
+// text let through); after the echo it holds only the unfinished line after
+// the last LF, which may be the prompt, up to kMaxWatchedLine bytes: a
+// longer line is output.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "device/echo_watch.h"
+
+/// Held while the echo is awaited, at most; more lets everything through.
+inline constexpr std::size_t kMaxHeldBeforeEcho = 256 * 1024;
+/// What a line editor sends when it hands the typed line over: bracketed
+/// paste off, back to the start of the line.
+inline constexpr std::string_view kEditorEnd = "\x1b[?2004l\r";
+
+struct OutputOnly {
+    enum class Stage {
+        AwaitingEcho,
+        OnEchoLine,
+        AfterEchoCr,   ///< the echo's line ended in CR; an LF may follow
+        EditorEnd,     ///< kEditorEnd may follow; `matched` bytes of it have
+        Output,
+    } stage = Stage::Output;
+    EchoWatch echo;
+    std::size_t matched = 0;
+    std::string held;            ///< before the echo: all of it; after: the unfinished line
+    bool line_passing = false;   ///< the unfinished line outgrew the cap
+};
+
+/// `command` as sent; `echo_awaited`: the host echoes (see command.cpp).
+OutputOnly output_only_start(std::string_view command, bool echo_awaited);
+
+/// Takes `text` in; appends to `out` what is the command's output.
+void output_only_feed(OutputOnly& only, std::string_view text, std::string& out);
+
+/// The output ended. At the host's prompt the held last line is that prompt
+/// and is dropped; otherwise (a question, the silence, a time limit, a
+/// close) it is output and goes to `out`.
+void output_only_finish(OutputOnly& only, bool at_prompt, std::string& out);

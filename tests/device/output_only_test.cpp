@@ -1,0 +1,70 @@
+// A command's output without its echo and its prompt, whole and cut at every
+// byte.
+
+#include <gtest/gtest.h>
+
+#include "device/output_only.h"
+
+namespace {
+std::string output_of(std::string_view command, bool echo_awaited, std::string_view text,
+                      bool at_prompt, std::size_t cut) {
+    OutputOnly only = output_only_start(command, echo_awaited);
+    std::string out;
+    if (cut > 0 && cut < text.size()) {
+        output_only_feed(only, text.substr(0, cut), out);
+        output_only_feed(only, text.substr(cut), out);
+    } else {
+        output_only_feed(only, text, out);
+    }
+    output_only_finish(only, at_prompt, out);
+    return out;
+}
+}   // namespace
+
+TEST(OutputOnly, EchoAndPromptStayOut) {
+    struct Case {
+        const char* name;
+        bool echo_awaited;
+        std::string text;
+        bool at_prompt;
+        std::string expected;
+    } cases[] = {
+        {"IOS-like", true, "show run\r\nBuilding configuration...\r\n\r\nend\r\n\r\nR1#", true,
+         "Building configuration...\r\n\r\nend\r\n\r\n"},
+        {"a prompt before the echo belongs to the command before", true,
+         "\r\nR1#show run\r\nline\r\nR1#", true, "line\r\n"},
+        {"a shell, the echo's line end as LF", true, "show run\nx\n~ $ ", true, "x\n"},
+        {"bash: bracketed paste off after the echo", true,
+         "\x1b[?2004hvm$ show run\r\n\x1b[?2004l\rx\r\n\x1b[?2004hvm$ ", true, "x\r\n"},
+        {"output that begins like it", true, "show run\r\n\x1b[?2004hx\r\nR1#", true,
+         "\x1b[?2004hx\r\n"},
+        {"its start alone, at the end", true, "show run\r\n\x1b[?20", false, "\x1b[?20"},
+        {"no output at all", true, "show run\r\nR1#", true, ""},
+        {"a host that does not echo", false, "line\r\nR1#", true, "line\r\n"},
+        {"a question is output", true, "show run\r\nDestination filename [startup-config]?", false,
+         "Destination filename [startup-config]?"},
+        {"a cut output keeps its last line", true, "show run\r\nline\r\npart", false,
+         "line\r\npart"},
+        {"an echo that never came lets everything through", true, "R1#other\r\nline\r\nR1#", true,
+         "R1#other\r\nline\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut = 0; cut < c.text.size(); ++cut) {
+            ASSERT_EQ(output_of("show run\r\n", c.echo_awaited, c.text, c.at_prompt, cut),
+                      c.expected)
+                << "cut at " << cut;
+        }
+    }
+}
+
+TEST(OutputOnly, HoldsOnlyWhatMayBeThePrompt) {
+    OutputOnly only = output_only_start("show log\r\n", true);
+    std::string out;
+    output_only_feed(only, "show log\r\n" + std::string(kMaxWatchedLine + 1, 'x'), out);
+    EXPECT_EQ(out.size(), kMaxWatchedLine + 1);   // a line this long is no prompt
+    output_only_feed(only, "y\r\nR1#", out);
+    EXPECT_EQ(only.held, "R1#");
+    output_only_finish(only, true, out);
+    EXPECT_EQ(out, std::string(kMaxWatchedLine + 1, 'x') + "y\r\n");
+}

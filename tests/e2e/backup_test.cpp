@@ -1,0 +1,266 @@
+// The options of a configuration backup on the real binary: --atomic-logs
+// keeps the last good log when a session is cut at any step or the run is
+// killed, --output-only logs exactly what the device printed for the
+// commands, and --filter drops and masks lines, also when a read cuts them.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "output/atomic_log.h"
+#include "support/child_process.h"
+#include "support/fake_host.h"
+#include "support/test_files.h"
+
+namespace {
+const std::string kWillEcho = "\xff\xfb\x01";
+const std::string kConfig = "version 15.2\r\nhostname R1\r\n enable secret 5 $1$Xd9q$Zk\r\nend\r\n";
+
+/// A login on a host that echoes, as an IOS-like device does.
+Dialogue echoing_login() {
+    return {send(kWillEcho + "\r\nUser Access Verification\r\n\r\nUsername: "), expect("u\r\n"),
+            send("u\r\nPassword: "), expect("p\r\n"), send("\r\nR1#")};
+}
+
+Dialogue joined(std::vector<std::vector<HostStep>> parts) {
+    Dialogue d;
+    for (auto& part : parts) d.insert(d.end(), part.begin(), part.end());
+    return d;
+}
+
+/// The whole configuration, echo and prompt around it.
+std::vector<HostStep> whole_config(const std::string& config = kConfig) {
+    return {expect("show run\r\n"), send("show run\r\n" + config + "R1#")};
+}
+
+struct BackupRun {
+    ChildEnd end;
+    std::string report;
+};
+
+BackupRun run_backup(const TempDir& dir, const std::string& host,
+                     std::vector<std::string> options = {}) {
+    write_file(dir.file("b.scr"), "LOGFILE=r1.cfg\nHOST=" + host + "\nLOGIN=u/p\nshow run\nexit\n");
+    for (std::string option :
+         {"--until-prompt", "--atomic-logs", "--report", "r.jsonl", "--timeout", "20", "b.scr"}) {
+        options.push_back(option);
+    }
+    BackupRun run{run_ostrel(options, dir.path().string(), 60), {}};
+    run.report = read_file(dir.file("r.jsonl"));
+    return run;
+}
+
+/// A port on which nothing listens.
+std::string refusing_host() {
+    std::uint16_t port = 0;
+    int fd = listen_loopback(1, port);
+    close(fd);
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+std::vector<std::string> names_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+}   // namespace
+
+// A session cut at each step keeps the last complete log under its name;
+// the new one is kept beside it as NAME.incomplete.
+TEST(AtomicLogs, ACutSessionKeepsTheLastGoodLog) {
+    struct Case {
+        std::string name;
+        Dialogue host;         ///< empty: nothing listens
+        std::string reason;    ///< the report's incomplete_reason
+        std::string partial;   ///< what NAME.incomplete holds, at its start
+    } cases[] = {
+        {"at the connection", {}, "not connected: Connect failure", ""},
+        {"at the login",
+         {send(kWillEcho + "Username: "), expect("u\r\n"), send("u\r\nPassword: "), hangup()},
+         "login failed: host closed the connection",
+         ""},
+        {"in the middle of the command",
+         joined({echoing_login(),
+                 {expect("show run\r\n"), send("show run\r\nversion 15.2\r\nhost"), hangup()}}),
+         "line 4: host closed the connection", "\r\n\r\nR1#show run\r\nversion 15.2\r\nhost"},
+        {"before the last prompt",
+         joined(
+             {echoing_login(), {expect("show run\r\n"), send("show run\r\n" + kConfig), hangup()}}),
+         "line 4: host closed the connection", "\r\n\r\nR1#show run\r\n" + kConfig},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            FakeHost good({joined({echoing_login(), whole_config()})});
+            BackupRun first = run_backup(dir, good.host_text());
+            ASSERT_EQ(first.end.status, 0) << first.end.output;
+            ASSERT_TRUE(holds(first.report, "\"complete\":true")) << first.report;
+        }
+        const std::string good_log = read_file(dir.file("r1.cfg"));
+        // The log's head (no prompt yet), the prompt after the login, the end of the run.
+        ASSERT_EQ(good_log, "\r\n\r\nR1#show run\r\n" + kConfig + "R1#\n");
+
+        std::unique_ptr<FakeHost> cut;
+        std::string host = refusing_host();
+        if (!c.host.empty()) {
+            cut = std::make_unique<FakeHost>(std::vector<Dialogue>{c.host});
+            host = cut->host_text();
+        }
+        BackupRun second = run_backup(dir, host);
+        EXPECT_EQ(second.end.status, 0);
+        EXPECT_EQ(read_file(dir.file("r1.cfg")), good_log);
+        EXPECT_EQ(names_in(dir),
+                  (std::vector<std::string>{"b.scr", "r.jsonl", "r1.cfg", "r1.cfg.incomplete"}));
+        EXPECT_TRUE(read_file(dir.file("r1.cfg.incomplete")).starts_with(c.partial));
+        EXPECT_TRUE(holds(second.report, "\"complete\":false,\"incomplete_reason\":\"" + c.reason))
+            << second.report;
+        EXPECT_TRUE(holds(second.report, "\"complete_sessions\":0,\"incomplete_sessions\":1"))
+            << second.report;
+
+        // The next good night takes the name again, and the leftover goes.
+        FakeHost again({joined({echoing_login(), whole_config("version 15.3\r\nend\r\n")})});
+        BackupRun third = run_backup(dir, again.host_text());
+        EXPECT_EQ(read_file(dir.file("r1.cfg")),
+                  "\r\n\r\nR1#show run\r\nversion 15.3\r\nend\r\nR1#\n");
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"b.scr", "r.jsonl", "r1.cfg"}));
+    }
+}
+
+// A run killed while it writes leaves the good log and, under its
+// recognisable name, the partial one; one stopped by SIGTERM cleans up.
+TEST(AtomicLogs, AKilledRunLeavesTheGoodLog) {
+    struct Case {
+        const char* name;
+        bool terminated;   ///< SIGTERM through timeout(1), otherwise SIGKILL
+    } cases[] = {{"kill -9", false}, {"SIGTERM", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("r1.cfg"), "the good one\n");
+        FakeHost slow({joined(
+            {echoing_login(),
+             {expect("show run\r\n"), send("show run\r\nversion 15.2\r\n"), pause_ms(8000)}})});
+        write_file(dir.file("b.scr"),
+                   "LOGFILE=r1.cfg\nHOST=" + slow.host_text() + "\nLOGIN=u/p\nshow run\nexit\n");
+        std::vector<std::string> argv{ostrel_binary(), "--until-prompt", "--atomic-logs", "b.scr"};
+        if (c.terminated) argv.insert(argv.begin(), {"/usr/bin/timeout", "-s", "TERM", "2"});
+        Child run({argv, dir.path().string(), 30});
+        // The partial file holds what came before the host paused.
+        std::string partial;
+        for (int i = 0; i < 150 && !holds(partial, "version 15.2"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (const std::string& name : names_in(dir)) {
+                if (name.starts_with(".r1.cfg" + std::string(kPartialInfix)))
+                    partial = read_file(dir.file(name));
+            }
+        }
+        ASSERT_TRUE(holds(partial, "version 15.2")) << partial;
+        ChildEnd end = c.terminated ? run.wait() : run.kill_now();
+        EXPECT_EQ(read_file(dir.file("r1.cfg")), "the good one\n");
+        std::vector<std::string> names = names_in(dir);
+        if (c.terminated) {
+            EXPECT_EQ(end.status, 124);   // timeout's own, after the TERM
+            EXPECT_EQ(names, (std::vector<std::string>{"b.scr", "r1.cfg"}));
+        } else {
+            ASSERT_EQ(names.size(), 3u);
+            EXPECT_TRUE(names[0].starts_with(".r1.cfg.ostrel-partial.")) << names[0];
+        }
+    }
+}
+
+// The log holds what the device printed for the commands and nothing else:
+// no echo, prompt, login prompt, pager prompt, erase, or message.
+TEST(OutputOnly, TheLogIsWhatTheDevicePrinted) {
+    const std::string page1 = "version 15.2\r\nhostname R1\r\n";
+    const std::string page2 = "interface Gi0/0\r\n ip address 192.0.2.1 255.255.255.0\r\nend\r\n";
+    const std::string more = " --More-- ";
+    const std::string erase = std::string(10, '\b') + std::string(10, ' ') + std::string(10, '\b');
+    Dialogue host =
+        joined({echoing_login(),
+                {expect("show run\r\n"), send("show run\r\n" + page1 + more), expect("\r"),
+                 send(erase + page2 + "\r\nR1#"), expect("show clock\r\n"),
+                 send("show clock\r\n*09:14:02.000 UTC Tue Mar 12 2024\r\nR1#")}});
+    FakeHost device({host});
+    TempDir dir;
+    write_file(dir.file("b.scr"), "LOGFILE=r1.cfg\nHOST=" + device.host_text() +
+                                      "\nLOGIN=u/p\nshow run\nshow clock\nexit\n");
+    ChildEnd end = run_ostrel({"--until-prompt", "--output-only", "--timeout", "20", "b.scr"},
+                              dir.path().string());
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(read_file(dir.file("r1.cfg")),
+              page1 + page2 + "\r\n" + "*09:14:02.000 UTC Tue Mar 12 2024\r\n");
+    EXPECT_EQ(end.output, "");
+
+    // The program's messages go to standard error, never into the log.
+    TempDir down;
+    write_file(down.file("b.scr"),
+               "LOGFILE=r1.cfg\nHOST=" + refusing_host() + "\nLOGIN=u/p\nshow run\n");
+    ChildEnd failed = run_child(
+        {{"/bin/sh", "-c", ostrel_binary() + " --until-prompt --output-only b.scr 2>messages"},
+         down.path().string()});
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_EQ(read_file(down.file("r1.cfg")), "");
+    EXPECT_TRUE(holds(read_file(down.file("messages")), "Unable to connect to 127.0.0.1:"));
+
+    ChildEnd refused = run_ostrel({"--output-only", "b.scr"}, down.path().string());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(holds(refused.output, "ostrel: --output-only needs --until-prompt"))
+        << refused.output;
+}
+
+// Drop and mask rules on what reaches the log: a secret cut across reads is
+// masked whole, its token is the same on the next run and another for a
+// changed secret, and a bad rule stops the start naming its file and line.
+TEST(Filter, DropsAndMasksEveryLine) {
+    TempDir dir;
+    write_file(dir.file("rules"),
+               "# volatile\ndrop ^! Last configuration change\n"
+               "mask ^ enable secret \\d (\\S+)\n");
+    auto night = [&](const std::string& secret) {
+        FakeHost device({joined(
+            {echoing_login(),
+             {expect("show run\r\n"),
+              send("show run\r\n! Last configuration change at 0" + std::to_string(secret.size()) +
+                   ":00\r\n enable secret 5 " + secret.substr(0, 3)),
+              pause_ms(100), send(secret.substr(3) + "\r\nend\r\nR1#")}})});
+        BackupRun run = run_backup(dir, device.host_text(),
+                                   {"--output-only", "--filter", "rules", "--mask-key", "key"});
+        EXPECT_EQ(run.end.status, 0) << run.end.output;
+        return read_file(dir.file("r1.cfg"));
+    };
+    std::string first = night("$1$Xd9q$Zk");
+    EXPECT_TRUE(first.starts_with(" enable secret 5 <hidden:")) << first;
+    EXPECT_TRUE(first.ends_with(">\r\nend\r\n")) << first;
+    EXPECT_FALSE(holds(first, "Xd9q")) << first;
+    EXPECT_EQ(night("$1$Xd9q$Zk"), first);
+    EXPECT_NE(night("$1$Xd9q$Zz"), first);
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    write_file(dir.file("bad"), "drop ok\n\nmask (unclosed\n");
+    ChildEnd bad = run_ostrel({"--filter", "bad", "b.scr"}, dir.path().string());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.output,
+              "ostrel: bad:3: the pattern \"(unclosed\" is refused: missing closing "
+              "parenthesis at offset 9\n");
+    ChildEnd check = run_ostrel({"--check", "--filter", "rules", "b.scr"}, dir.path().string());
+    EXPECT_EQ(check.status, 0);
+    EXPECT_TRUE(
+        check.output.starts_with("rules:2: drop \"^! Last configuration change\"\n"
+                                 "rules:3: mask \"^ enable secret \\d (\\S+)\"\n"
+                                 "rules: 2 rules\nb.scr:1: LOGFILE"))
+        << check.output;
+}
