@@ -54,8 +54,9 @@ mkdir -p "$state" "$credentials" "$etc/backup"
 chown "$run_as" "$state" && chmod "$(setting StateDirectoryMode)" "$state"
 
 start_demo_host() {
-    local out=$scratch/demo.$#.$RANDOM tries
-    "$demo_host" --user admin --password demo-secret --at-once "$@" 127.0.0.1:0 >"$out" 2>&1 &
+    local out tries
+    out=$(mktemp "$scratch/demo.XXXXXX")
+    "$demo_host" --user admin --password demo-secret --at-once 127.0.0.1:0 >"$out" 2>&1 &
     demo_pids+=("$!")
     for ((tries = 0; tries < 100; tries++)); do
         port=$(sed -n 's/^ostrel-demo-host: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$out")
