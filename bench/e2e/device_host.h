@@ -37,7 +37,9 @@ struct DeviceReport {
 
 class DeviceHost {
 public:
-    explicit DeviceHost(const std::vector<DeviceCommand>& commands);
+    /// `opening`: sent before the banner (the option requests a server starts with).
+    explicit DeviceHost(const std::vector<DeviceCommand>& commands,
+                        std::string_view opening = {});
     ~DeviceHost();
     DeviceHost(const DeviceHost&) = delete;
     DeviceHost& operator=(const DeviceHost&) = delete;
@@ -53,6 +55,7 @@ private:
     void play(int fd);
 
     const std::vector<DeviceCommand>& commands_;
+    std::string_view opening_;
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     DeviceReport report_;
