@@ -16,8 +16,8 @@ inline constexpr std::string_view kPagerAnswer("\r\0", 2);
 /// What a telnet server sends before its banner: busybox telnetd's requests
 /// (DO ECHO, DO NAWS, WILL ECHO, WILL SGA), each of which the program
 /// answers in a send of its own.
-inline constexpr std::string_view kServerOptionRequests("\xff\xfd\x01\xff\xfd\x1f\xff\xfb\x01\xff\xfb\x03",
-                                                        12);
+inline constexpr std::string_view kServerOptionRequests(
+    "\xff\xfd\x01\xff\xfd\x1f\xff\xfb\x01\xff\xfb\x03", 12);
 /// How long a host spins (instead of sleeping) on one wait.
 inline constexpr auto kSpinLimit = std::chrono::milliseconds(100);
 
