@@ -30,6 +30,7 @@ void log_write(LogStream& log, std::string_view text) {
         log.before_standard_output(log.hook_context, text);
     }
     std::size_t done = write_fully(log.fd, text);
+    log.position += done;
     if (done == text.size() || !log_is_file(log)) return;
     // The file cannot take more (disk full, I/O error): say so once and keep
     // the output on standard output, starting with what the file refused.
@@ -70,6 +71,7 @@ std::string quoted(std::string_view text) {
 void log_close(LogStream& log) {
     if (log_is_file(log)) close(log.fd);
     log.fd = kStandardOutput;
+    log.position = 0;
     log.path.clear();
     log.file_is_terminal = false;
 }

@@ -2,6 +2,7 @@
 // The output sink of the run: standard output or a log file. Both the script
 // room and the telnet room write to it.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct LogStream {
     /// terminal (the progress line clears itself there); none when null.
     void (*before_standard_output)(void* context, std::string_view text) = nullptr;
     void* hook_context = nullptr;
+    std::uint64_t position = 0;   ///< bytes written since the log was opened (or closed)
 };
 
 bool log_is_file(const LogStream& log);
