@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -160,15 +161,16 @@ std::string self_path() {
     return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
-/// Runs the workload `runs` times, stopping at the first failure. Callers
-/// pass a workload built just for it, so only one large workload is held.
+/// A workload's result, still without runs.
+Result result_for(const Workload& workload) {
+    return {workload.kind, workload.label, workload.wire.size(),
+            static_cast<int>(workload.pages.size()), {}};
+}
+
+/// Runs the workload `runs` times, stopping at the first failure.
 Result run_workload(const Workload& workload, const MeasureSetup& setup, int runs,
                     std::size_t index) {
-    Result result{workload.kind,
-                  workload.label,
-                  workload.wire.size(),
-                  static_cast<int>(workload.pages.size()),
-                  {}};
+    Result result = result_for(workload);
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "%s: run %d of %d\n", workload.label.c_str(), run + 1, runs);
         std::string tag = workload.kind + "-" + std::to_string(index) + "-" + std::to_string(run);
@@ -240,17 +242,30 @@ int main(int argc, char** argv) {
         auto wanted = [&](const char* kind) {
             return options.workloads.find(kind) != std::string::npos;
         };
-        std::size_t index = 0;
-        auto run = [&](const Workload& workload) {
-            results.push_back(run_workload(workload, setup, options.runs, index++));
-        };
+        // Each round runs every workload once, so that the workloads a goal
+        // compares are measured minutes apart at most; each is built anew, so
+        // that only one large workload is held at a time.
+        std::vector<std::function<Workload()>> builders;
         for (std::size_t size : options.sizes) {
-            if (wanted("plain")) run(plain_workload(size));
+            if (wanted("plain")) builders.push_back([size] { return plain_workload(size); });
         }
         for (std::size_t size : options.dense_sizes) {
-            if (wanted("dense")) run(dense_workload(size));
+            if (wanted("dense")) builders.push_back([size] { return dense_workload(size); });
         }
-        if (wanted("paged")) run(paged_workload(options.pages));
+        if (wanted("paged")) builders.push_back([&] { return paged_workload(options.pages); });
+        for (int round = 0; round < options.runs; ++round) {
+            for (std::size_t i = 0; i < builders.size(); ++i) {
+                Workload workload = builders[i]();
+                if (round == 0) results.push_back(result_for(workload));
+                Result& result = results[i];
+                if (!result.runs.empty() && !result.runs.back().problem.empty()) continue;
+                std::fprintf(stderr, "%s: run %d of %d\n", workload.label.c_str(), round + 1,
+                             options.runs);
+                std::string tag = workload.kind + "-" + std::to_string(i) + "-" +
+                                  std::to_string(round);
+                result.runs.push_back(measure(workload, setup, tag));
+            }
+        }
     }
     std::filesystem::remove_all(setup.work_dir);
 

@@ -88,8 +88,24 @@ void print_row(const std::string& label, std::size_t bytes, const Figures& f) {
     }
 }
 
-/// Seconds per MiB.
-double per_mib(double seconds, std::size_t bytes) { return seconds / (bytes / kMiB); }
+/// The median over the runs of a ratio taken within each run, so that each
+/// ratio compares figures measured a few seconds apart, under the same load.
+template <typename Ratio>
+double median_ratio(const Result& r, Ratio of) {
+    std::vector<double> ratios;
+    for (const Measurement& m : r.runs) ratios.push_back(of(figures_of_run(m)));
+    return median(ratios);
+}
+
+/// The same for a ratio between the runs of two workloads in the same round.
+template <typename Ratio>
+double median_ratio(const Result& a, const Result& b, Ratio of) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(a.runs.size(), b.runs.size()); ++i) {
+        ratios.push_back(of(figures_of_run(a.runs[i]), figures_of_run(b.runs[i])));
+    }
+    return median(ratios);
+}
 
 bool goal(const std::string& text, double figure, double limit, const char* unit) {
     bool met = figure <= limit;
@@ -187,23 +203,35 @@ bool print_goals(const std::vector<Result>& results) {
     }
     Figures p = figures_of(*plain);
     Figures ps = figures_of(*plain_small);
-    Figures d = figures_of(*dense);
     Figures g = figures_of(*paged);
-    std::printf("goals:\n");
     bool met = true;
-    met &= goal(plain->label + ": active time / raw copy's", ratio(p.active_s, p.raw_s), 1.3, "x");
-    met &= goal(plain->label + ": CPU time / raw copy's", ratio(p.cpu_s, p.raw_cpu_s), 2.0, "x");
-    note(plain->label + ": active time / raw copy's in 64 KiB reads",
-         ratio(p.active_s, p.small_s), "x");
-    note(plain->label + ": CPU time / raw copy's in 64 KiB reads", ratio(p.cpu_s, p.small_cpu_s),
-         "x");
-    met &= goal(dense->label + " / " + plain->label + ", per MiB: active time",
-                ratio(per_mib(d.active_s, dense->bytes), per_mib(p.active_s, plain->bytes)), 2.0,
+    std::printf("goals (each ratio the median of the runs' own ratios):\n");
+    auto active_to_raw = [](const Figures& f) { return ratio(f.active_s, f.raw_s); };
+    auto cpu_to_raw = [](const Figures& f) { return ratio(f.cpu_s, f.raw_cpu_s); };
+    met &= goal(plain->label + ": active time / raw copy's", median_ratio(*plain, active_to_raw),
+                1.3, "x");
+    met &= goal(plain->label + ": CPU time / raw copy's", median_ratio(*plain, cpu_to_raw), 2.0,
                 "x");
+    note(plain->label + ": active time / raw copy's in 64 KiB reads",
+         median_ratio(*plain, [](const Figures& f) { return ratio(f.active_s, f.small_s); }), "x");
+    note(plain->label + ": CPU time / raw copy's in 64 KiB reads",
+         median_ratio(*plain, [](const Figures& f) { return ratio(f.cpu_s, f.small_cpu_s); }), "x");
+    // Per MiB: seconds per MiB of dense output over those of plain output.
+    double sizes = static_cast<double>(plain->bytes) / static_cast<double>(dense->bytes);
+    met &= goal(dense->label + " / " + plain->label + ", per MiB: active time",
+                median_ratio(*dense, *plain,
+                             [sizes](const Figures& dense_run, const Figures& plain_run) {
+                                 return ratio(dense_run.active_s, plain_run.active_s) * sizes;
+                             }),
+                2.0, "x");
     met &= goal(dense->label + " / " + plain->label + ", per MiB: CPU time",
-                ratio(per_mib(d.cpu_s, dense->bytes), per_mib(p.cpu_s, plain->bytes)), 2.0, "x");
-    met &= goal(paged->label + ": active time / raw pager client's", ratio(g.active_s, g.raw_s),
-                1.2, "x");
+                median_ratio(*dense, *plain,
+                             [sizes](const Figures& dense_run, const Figures& plain_run) {
+                                 return ratio(dense_run.cpu_s, plain_run.cpu_s) * sizes;
+                             }),
+                2.0, "x");
+    met &= goal(paged->label + ": active time / raw pager client's",
+                median_ratio(*paged, active_to_raw), 1.2, "x");
     double page_limit = 0.25 * paged->pages / kReferencePages;
     met &= goal(paged->label + ": active time", g.active_s, page_limit, "s");
     // A prompt not answered at once would have cost the program's 5 s silence
