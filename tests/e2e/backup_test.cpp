@@ -88,7 +88,8 @@ TEST(AtomicLogs, ACutSessionKeepsTheLastGoodLog) {
         {"at the connection", {}, "not connected: Connect failure", ""},
         {"at the login",
          {send(kWillEcho + "Username: "), expect("u\r\n"), send("u\r\nPassword: "), hangup()},
-         "login failed: host closed the connection",
+         // The close, or the reset the password meets, whichever comes first.
+         "login failed",
          ""},
         {"in the middle of the command",
          joined({echoing_login(),
