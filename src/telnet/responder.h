@@ -31,8 +31,7 @@ struct HostText {
 /// widen_receive_window.
 HostText read_host_text(Connection& connection, int wait_ms, std::size_t read_size = kMaxRead);
 
-/// Log files are written in pieces that end on multiples of this where the
-/// read size allows.
+/// The boundaries that log_aligned_read_size makes the log's writes end on.
 inline constexpr std::size_t kLogAlignment = 32768;
 
 /// The largest read size up to kMaxRead after which a log file that now
