@@ -223,6 +223,13 @@ CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, Comma
     return result;
 }
 
+/// Into a log file, reads sized so that its writes end on the boundaries of
+/// the file's cache (log_aligned_read_size); elsewhere the largest.
+std::size_t read_size_for(const LogStream& log) {
+    if (!log_is_file(log) || log.file_is_terminal) return kMaxRead;
+    return log_aligned_read_size(log.position);
+}
+
 /// After a silence: how the output ended.
 CommandResult end_at_silence(OutputSink& sink, Exchange& x, CommandEnding* ending) {
     const CommandSettings& settings = x.settings;
@@ -275,7 +282,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     }
     for (;;) {
         Wait wait = wait_for(deadline, next_wait_ms(x));
-        HostText read = read_host_text(connection, wait.ms);
+        HostText read = read_host_text(connection, wait.ms, read_size_for(log));
         take_message(sink, read.message);
         switch (read.status) {
             case HostRead::Silent:

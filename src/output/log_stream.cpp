@@ -50,6 +50,7 @@ void close_file(LogStream& log) {
         atomic_log_closed(log.atomic);
     }
     log.fd = kStandardOutput;
+    log.position = 0;
     log.path.clear();
     log.file_is_terminal = false;
     log.file_mid_line = false;
@@ -66,6 +67,7 @@ void write_target(LogStream& log, std::string_view text) {
         log.before_standard_output(log.hook_context, text);
     }
     Written written = write_all(log.fd, text);
+    log.position += written.bytes;
     note_last_byte(log.file_mid_line, text.substr(0, written.bytes));
     if (written.bytes == text.size()) return;
     // The file cannot take more (disk full, I/O error): say so once and keep

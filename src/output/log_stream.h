@@ -2,6 +2,7 @@
 // The output sink of the run: standard output or a log file. Both the script
 // room and the telnet room write to it.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -48,6 +49,7 @@ struct LogStream {
     /// its framing (log_framing) nowhere, so the log holds the hosts' output alone.
     bool messages_to_standard_error = false;
     bool standard_error_mid_line = false;
+    std::uint64_t position = 0;   ///< bytes written since the log was opened (or closed)
 };
 
 bool log_is_file(const LogStream& log);

@@ -49,6 +49,13 @@ bool spin_until_readable(int socket, std::chrono::microseconds limit) {
     return false;
 }
 
+void widen_receive_window(int socket, int bytes) {
+    int one = 1;
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) != 0) return;
+    // Once the option took one value it takes another: this cannot fail.
+    (void)setsockopt(socket, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+}
+
 namespace {
 Received receive(int socket, char* buffer, std::size_t size, int flags) {
     for (;;) {

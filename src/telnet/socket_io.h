@@ -21,6 +21,18 @@ Readiness wait_readable(int socket, int timeout_ms);
 /// passed (false). For waits far shorter than a process takes to wake up.
 bool spin_until_readable(int socket, std::chrono::microseconds limit);
 
+/// The receive window a connection may advertise from its first read on.
+inline constexpr int kReceiveWindow = 4 << 20;
+
+/// Lets the kernel advertise a receive window of up to `bytes` (at most half
+/// its tcp_rmem maximum) without turning its autotuning off, as SO_RCVBUF
+/// would: raising the low-water mark to `bytes` raises the receive buffer to
+/// fit it (Linux 4.18 on), and the mark goes back to one byte at once, so a
+/// single byte still ends a wait. Left to itself, the kernel keeps the window
+/// of a socket read in 64 KiB pieces small: the sender then waits for window
+/// after every read. Best effort: where it fails the window stays the kernel's.
+void widen_receive_window(int socket, int bytes);
+
 enum class ReceiveStatus {
     Data,             ///< `length` bytes arrived
     Closed,           ///< the host ended the connection

@@ -35,6 +35,18 @@ TEST(LogWrite, MidLineIsKeptForStandardOutputAndTheFileApart) {
     EXPECT_FALSE(log_mid_line(log));
 }
 
+TEST(LogWrite, PositionCountsWhatTheFileTookUntilItIsClosed) {
+    TempDir dir;
+    int fd = open(dir.file("log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    LogStream log{fd, "log"};
+    log_write(log, "abc");
+    log_format(log, "%s\n", {std::string_view("d\0e", 3)});
+    EXPECT_EQ(log.position, 7u);
+    log_close(log);
+    EXPECT_EQ(log.position, 0u);
+}
+
 TEST(LogFormat, ReplacesEachPlaceholderByLength) {
     LogStream log;
     CapturedStdout out;

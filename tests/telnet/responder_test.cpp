@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "support/bytes.h"
+#include "support/fake_host.h"
 #include "telnet/responder.h"
 #include "telnet/telnet_codes.h"
 
@@ -28,4 +29,51 @@ TEST(AnswerTelnetCommands, RepliesInOrderOnTheSocket) {
     EXPECT_EQ(recv(pair[1], got, sizeof got, MSG_DONTWAIT), -1);   // nothing sent
     close(pair[0]);
     close(pair[1]);
+}
+
+TEST(ReadHostText, TakesAtMostTheReadSizeAndWidensTheWindowFirst) {
+    std::uint16_t port = 0;
+    int listener = listen_loopback(1, port);
+    ASSERT_GE(listener, 0);
+    Connection connection;
+    connection.socket = connect_loopback(port);
+    int host = accept(listener, nullptr, nullptr);
+    close(listener);
+    ASSERT_GE(host, 0);
+    int buffer_before = 0;
+    socklen_t length = sizeof buffer_before;
+    getsockopt(connection.socket, SOL_SOCKET, SO_RCVBUF, &buffer_before, &length);
+    ASSERT_EQ(send(host, "0123456789", 10, 0), 10);
+    HostText first = read_host_text(connection, 1000, 4);
+    EXPECT_EQ(first.status, HostRead::Text);
+    EXPECT_EQ(first.text, "0123");
+    HostText rest = read_host_text(connection, 1000);
+    EXPECT_EQ(rest.text, "456789");
+    int buffer_after = 0;
+    getsockopt(connection.socket, SOL_SOCKET, SO_RCVBUF, &buffer_after, &length);
+    EXPECT_GT(buffer_after, buffer_before);
+    close(connection.socket);
+    close(host);
+}
+
+TEST(LogAlignedReadSize, EndsTheLogOnAMultipleOfTheAlignment) {
+    struct Case {
+        std::uint64_t position;
+        std::size_t size;
+    };
+    const std::vector<Case> cases = {
+        {0, kLogAlignment},             // two would be 65,536: one more than a read takes
+        {1, 2 * kLogAlignment - 1},     // 65,535: a whole read
+        {10, 2 * kLogAlignment - 10},   // the first read after a short log header
+        {kLogAlignment - 1, kLogAlignment + 1},
+        {kLogAlignment, kLogAlignment},
+        {(std::uint64_t{5} << 32) + 7, 2 * kLogAlignment - 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        std::size_t size = log_aligned_read_size(c.position);
+        EXPECT_EQ(size, c.size);
+        EXPECT_LE(size, kMaxRead);
+        EXPECT_EQ((c.position + size) % kLogAlignment, 0u);
+    }
 }
