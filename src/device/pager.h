@@ -12,6 +12,9 @@ inline constexpr std::size_t kPagerWindow = 200;
 struct PagerWindow {
     char text[kPagerWindow];
     std::size_t length = 0;
+    /// The first `searched` characters were searched and hold no whole prompt,
+    /// so a search looks only where a prompt could end in what came since.
+    std::size_t searched = 0;
 };
 
 /// Appends `data` and keeps the last kPagerWindow characters.
@@ -24,9 +27,13 @@ enum class PagerAnswer { None, Return, Space };
 /// The answer the first matching text asks for (case as written):
 /// "More", "MORE", "more": Return, whatever else the text holds;
 /// "<SPACE>", "<space>", "SPACE n Next Page": Space;
-/// "any key to continue": Return.
+/// "any key to continue": Return. One pass over `text` for all of them.
 PagerAnswer pager_answer_in(std::string_view text);
-PagerAnswer pager_answer_for(const PagerWindow& window);
+/// pager_answer_in of the window's text. A window that holds no prompt is
+/// marked searched, so after the next append only the new characters (and
+/// the few before them that a prompt split across reads may begin in) are
+/// looked at; an append of nothing costs no search at all.
+PagerAnswer pager_answer_for(PagerWindow& window);
 
 /// How pager prompts are answered: Return sends each prompt's own answer
 /// (CR NUL, or a space where the prompt asks for one); Space answers every

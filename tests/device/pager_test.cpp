@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,60 @@ PagerAnswer answer_after(const std::vector<std::string>& appends) {
     PagerWindow window;
     for (const std::string& data : appends) pager_append(window, data);
     return pager_answer_for(window);
+}
+
+/// The search as a separate find for each prompt, in the order of the rule.
+PagerAnswer answer_by_finds(std::string_view text) {
+    auto holds = [text](std::string_view word) {
+        return text.find(word) != std::string_view::npos;
+    };
+    if (holds("More") || holds("MORE") || holds("more")) return PagerAnswer::Return;
+    if (holds("<SPACE>") || holds("<space>") || holds("SPACE n Next Page")) {
+        return PagerAnswer::Space;
+    }
+    if (holds("any key to continue")) return PagerAnswer::Return;
+    return PagerAnswer::None;
+}
+
+/// Random output: filler with here and there a prompt or a piece of one,
+/// so that a window holds none, one or several.
+std::string random_output(std::mt19937& random, std::size_t pieces) {
+    static const std::vector<std::string> kPromptPieces = {"More",
+                                                           "MORE",
+                                                           "more",
+                                                           "Mor",
+                                                           "e",
+                                                           "MO",
+                                                           "RE",
+                                                           "mo",
+                                                           "re",
+                                                           "<SPACE>",
+                                                           "<space>",
+                                                           "<SPA",
+                                                           "CE>",
+                                                           "<spa",
+                                                           "ce>",
+                                                           "SPACE n Next Page",
+                                                           "SPACE n ",
+                                                           "Next Page",
+                                                           "any key to continue",
+                                                           "any key to continu",
+                                                           "any key",
+                                                           " to continue",
+                                                           "a",
+                                                           "m",
+                                                           "M",
+                                                           "S",
+                                                           "<",
+                                                           ">"};
+    static const std::vector<std::string> kFiller = {
+        " ", "x", "\r\n", std::string("\0", 1), "--", "line of output", std::string(150, '.')};
+    std::string out;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        out += random() % 8 == 0 ? kPromptPieces[random() % kPromptPieces.size()]
+                                 : kFiller[random() % kFiller.size()];
+    }
+    return out;
 }
 
 }   // namespace
@@ -70,6 +125,13 @@ TEST(PagerAnswerFor, PromptSplitAcrossTwoAppendsIsFound) {
             SCOPED_TRACE(prompt + " cut at " + std::to_string(cut));
             EXPECT_EQ(answer_after({"line\r\n" + prompt.substr(0, cut), prompt.substr(cut)}),
                       answer);
+            // Searched after the first part too, as after every read.
+            PagerWindow window;
+            pager_append(window, "line\r\n" + prompt.substr(0, cut));
+            bool whole = pager_answer_for(window) != PagerAnswer::None;
+            if (whole) window.length = 0;
+            pager_append(window, prompt.substr(cut));
+            EXPECT_EQ(whole ? answer : pager_answer_for(window), answer);
         }
     }
 }
@@ -86,6 +148,35 @@ TEST(PagerAnswerFor, OnlyTheLastWindowOfCharactersCounts) {
     EXPECT_EQ(answer_after({prompt + filler_to_edge + "x"}), PagerAnswer::None);
     // Half of it pushed out leaves a text that is no prompt.
     EXPECT_EQ(answer_after({prompt, filler_to_edge + "xxx"}), PagerAnswer::None);
+}
+
+TEST(PagerAnswerFor, SameAnswersAsAFindForEachPrompt) {
+    std::mt19937 random(20261221);
+    for (int round = 0; round < 4000; ++round) {
+        PagerWindow window;
+        std::string output;   // everything appended since the window was emptied
+        // Each round appends reads of 0 to 12 pieces, searching after
+        // each, and empties the window at a prompt only in every other
+        // round, so a prompt found stays in the window for the next searches.
+        bool empty_at_prompt = round % 2 == 0;
+        for (int read = 0; read < 16; ++read) {
+            std::string data = random_output(random, random() % 13);
+            pager_append(window, data);
+            output += data;
+            std::string_view expected_window(output);
+            if (expected_window.size() > kPagerWindow) {
+                expected_window.remove_prefix(expected_window.size() - kPagerWindow);
+            }
+            ASSERT_EQ(std::string_view(window.text, window.length), expected_window);
+            PagerAnswer expected = answer_by_finds(expected_window);
+            ASSERT_EQ(pager_answer_in(expected_window), expected) << testing::PrintToString(output);
+            ASSERT_EQ(pager_answer_for(window), expected) << testing::PrintToString(output);
+            if (expected != PagerAnswer::None && empty_at_prompt) {
+                window.length = 0;
+                output.clear();
+            }
+        }
+    }
 }
 
 TEST(PagerAnswerBytes, ByPromptAndMode) {
