@@ -35,10 +35,17 @@ void PagerWindowNoPrompt(benchmark::State& state) {
 }
 BENCHMARK(PagerWindowNoPrompt)->Arg(1)->Arg(80)->Arg(2000)->Arg(65535);
 
-/// A page ending in the prompt, recorded, found and answered (the answer's
+/// A page ending in a prompt, recorded, found and answered (the answer's
 /// send left out). Two pages take turns, so the guard never sees a repeat.
+/// range(0) picks the prompt: the first kind searched for, or later ones.
 void PagerPageWithPrompt(benchmark::State& state) {
-    const std::vector<std::string> pages = paged_output(3);
+    static const std::string_view kPrompts[] = {kPagerPrompt, "Press <SPACE> to continue",
+                                                "Press any key to continue"};
+    std::string_view prompt = kPrompts[state.range(0)];
+    std::vector<std::string> pages = paged_output(3);
+    for (std::string& page : pages) {
+        page.replace(page.size() - kPagerPrompt.size(), kPagerPrompt.size(), prompt);
+    }
     PagerWindow window;
     PagerReplies replies;
     std::size_t turn = 0;
@@ -53,7 +60,7 @@ void PagerPageWithPrompt(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(PagerPageWithPrompt);
+BENCHMARK(PagerPageWithPrompt)->Arg(0)->Arg(1)->Arg(2);
 
 /// What a command does with one read of plain output after the receive:
 /// the responder, the pager window and one write of the text to /dev/null.

@@ -47,8 +47,9 @@ void BenchHost::serve() {
 }
 
 void BenchHost::play_telnet(int fd) {
-    Received in{fd, {}};
+    ClientInput in{fd, {}};
     auto fail = [&](const char* step) { report_.failure = step; };
+    if (!send_all(fd, output_.opening)) return fail("send option requests");
     if (!send_all(fd, "\r\nbench host\r\nlogin: ")) return fail("send login prompt");
     if (!in.expect(std::string(kBenchUser) + "\r\n")) return fail("user name");
     if (!send_all(fd, "Password: ")) return fail("send password prompt");
@@ -60,21 +61,33 @@ void BenchHost::play_telnet(int fd) {
     if (!in.expect(std::string(kBenchCommand) + "\r\n")) return fail("command");
     auto command_arrived = std::chrono::steady_clock::now();
     report_.login_silence_s = std::chrono::duration<double>(command_arrived - prompt_sent).count();
-    if (output_.pages) {
-        for (const std::string& page : *output_.pages) {
-            auto sent = std::chrono::steady_clock::now();
-            if (!send_all(fd, page, output_.host_spins)) return fail("send page");
-            if (!in.expect(kPagerAnswer, output_.host_spins)) return fail("pager answer");
-            report_.page_round_trips_s.push_back(seconds_since(sent));
-        }
-    }
+    if (!play_pages(in)) return;
     if (!send_all(fd, output_.text, output_.host_spins)) return fail("send output");
     if (!in.expect(kLogout)) return fail("logout text");
     report_.command_to_logout_s = seconds_since(command_arrived);
     report_.ok = true;
 }
 
+bool BenchHost::play_pages(ClientInput& in) {
+    if (!output_.pages) return true;
+    for (const std::string& page : *output_.pages) {
+        auto sent = std::chrono::steady_clock::now();
+        if (!send_all(in.fd, page, output_.host_spins)) {
+            report_.failure = "send page";
+            return false;
+        }
+        if (!in.expect(kPagerAnswer, output_.host_spins)) {
+            report_.failure = "pager answer";
+            return false;
+        }
+        report_.page_round_trips_s.push_back(seconds_since(sent));
+    }
+    return true;
+}
+
 void BenchHost::play_raw(int fd) {
+    ClientInput in{fd, {}};
+    if (!play_pages(in)) return;
     if (!send_all(fd, output_.text, output_.host_spins)) {
         report_.failure = "send output";
         return;

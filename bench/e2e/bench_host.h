@@ -2,14 +2,16 @@
 // The bench host: a telnet host on a loopback socket. In its telnet role it
 // logs the program in, waits for the command, sends the workload, stays
 // silent so that the program's fixed silence ends the command, and closes on
-// the logout text. In its raw role it sends the same bytes to a plain copy
-// and closes.
+// the logout text. In its raw role it sends the same bytes (the pages each
+// after the answer to the one before) to a raw client and closes.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "host_io.h"
 
 inline constexpr std::string_view kBenchUser = "bench";
 inline constexpr std::string_view kBenchPassword = "bench-pw";
@@ -23,6 +25,9 @@ struct HostOutput {
     /// Never sleep: neither for a pager answer nor on a full socket, so that
     /// what is measured leaves out this host's own wake-ups.
     bool host_spins = false;
+    /// Telnet role: sent before the banner (the option requests a server
+    /// starts with); empty: none.
+    std::string_view opening;
 };
 
 struct HostReport {
@@ -58,6 +63,9 @@ private:
     void serve();
     void play_telnet(int fd);
     void play_raw(int fd);
+    /// Sends the pages, each after the answer to the one before; false
+    /// (with the failure recorded) when the client stops answering.
+    bool play_pages(ClientInput& in);
 
     HostRole role_;
     HostOutput output_;

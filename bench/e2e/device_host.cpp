@@ -101,8 +101,9 @@ std::string device_log_text(const std::vector<DeviceCommand>& commands, bool ena
     return text;
 }
 
-DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret)
-    : commands_(commands), enable_secret_(std::move(enable_secret)) {
+DeviceHost::DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret,
+                       std::string_view opening)
+    : commands_(commands), enable_secret_(std::move(enable_secret)), opening_(opening) {
     listen_fd_ = listen_on("127.0.0.1", 0, port_);
     if (listen_fd_ < 0) return;
     thread_ = std::thread([this] { serve(); });
@@ -140,8 +141,9 @@ void DeviceHost::serve() {
 }
 
 void DeviceHost::play(int fd) {
-    Received in{fd, {}};
+    ClientInput in{fd, {}};
     auto fail = [&](std::string step) { report_.failure = std::move(step); };
+    if (!send_all(fd, opening_)) return fail("send option requests");
     if (!send_all(fd, "\r\nbench device\r\nlogin: ")) return fail("send login prompt");
     if (!in.expect(std::string(kBenchUser) + "\r\n")) return fail("user name");
     if (!send_all(fd, "Password: ")) return fail("send password prompt");

@@ -43,8 +43,10 @@ struct DeviceReport {
 class DeviceHost {
 public:
     /// With an `enable_secret` the login ends at kDeviceUserPrompt and
-    /// `enable` with that secret leads to kDevicePrompt.
-    explicit DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret = {});
+    /// `enable` with that secret leads to kDevicePrompt. `opening`: sent
+    /// before the banner (the option requests a server starts with).
+    explicit DeviceHost(const std::vector<DeviceCommand>& commands, std::string enable_secret = {},
+                        std::string_view opening = {});
     ~DeviceHost();
     DeviceHost(const DeviceHost&) = delete;
     DeviceHost& operator=(const DeviceHost&) = delete;
@@ -61,6 +63,7 @@ private:
 
     const std::vector<DeviceCommand>& commands_;
     std::string enable_secret_;
+    std::string_view opening_;
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     DeviceReport report_;

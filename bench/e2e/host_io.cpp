@@ -32,7 +32,7 @@ bool send_all(int fd, std::string_view data, bool spin) {
     return true;
 }
 
-bool Received::expect(std::string_view text, bool spin) {
+bool ClientInput::expect(std::string_view text, bool spin) {
     auto spin_until = std::chrono::steady_clock::now() + kSpinLimit;
     for (;;) {
         std::size_t at = bytes.find(text, matched);

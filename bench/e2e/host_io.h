@@ -13,6 +13,11 @@ inline constexpr int kIoTimeoutSeconds = 60;
 inline constexpr std::string_view kLogout =
     "exit\r\nlogout\r\nquit\r\nexit\r\nbye\r\nlogoff\r\n\x04";
 inline constexpr std::string_view kPagerAnswer("\r\0", 2);
+/// What a telnet server sends before its banner: busybox telnetd's requests
+/// (DO ECHO, DO NAWS, WILL ECHO, WILL SGA), each of which the program
+/// answers in a send of its own.
+inline constexpr std::string_view kServerOptionRequests(
+    "\xff\xfd\x01\xff\xfd\x1f\xff\xfb\x01\xff\xfb\x03", 12);
 /// How long a host spins (instead of sleeping) on one wait.
 inline constexpr auto kSpinLimit = std::chrono::milliseconds(100);
 
@@ -23,7 +28,7 @@ double seconds_since(std::chrono::steady_clock::time_point start);
 bool send_all(int fd, std::string_view data, bool spin = false);
 
 /// What the program has sent so far, searched from the end of the last match.
-struct Received {
+struct ClientInput {
     int fd;
     std::string bytes;
     std::size_t matched = 0;

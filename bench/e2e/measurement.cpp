@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "raw_copy.h"
 #include "telnet/connection.h"
 #include "workload.h"
 
@@ -49,8 +50,10 @@ int time_limit_s(const Workload& workload) {
 
 void run_program(const Workload& workload, const MeasureSetup& setup, const std::string& tag,
                  Measurement& m) {
-    HostOutput output{workload.wire, nullptr, setup.host_spins};
-    if (!workload.pages.empty()) output = {workload.tail, &workload.pages, setup.host_spins};
+    HostOutput output{workload.wire, nullptr, setup.host_spins, setup.opening};
+    if (!workload.pages.empty()) {
+        output = {workload.tail, &workload.pages, setup.host_spins, setup.opening};
+    }
     BenchHost host(HostRole::Telnet, output);
     if (!host.listening()) {
         m.problem = "bench host cannot listen";
@@ -89,23 +92,29 @@ void run_program(const Workload& workload, const MeasureSetup& setup, const std:
     for (const char* suffix : {".scr", ".log"}) unlink((base + suffix).c_str());
 }
 
-/// `buffer_size` 0 leaves the kernel's socket buffers.
-ChildEnd run_raw_copy(const Workload& workload, const MeasureSetup& setup, const std::string& tag,
-                      int buffer_size, Measurement& m) {
-    BenchHost host(HostRole::Raw, {workload.wire, nullptr, setup.host_spins});
+/// A raw client against the raw host: the copy in reads of `read_size`, or
+/// the pager client for paged output (`read_size` 0).
+ChildEnd run_raw(const Workload& workload, const MeasureSetup& setup, const std::string& tag,
+                 std::size_t read_size, Measurement& m) {
+    bool paged = !workload.pages.empty();
+    HostOutput output{paged ? std::string_view(workload.tail) : std::string_view(workload.wire),
+                      paged ? &workload.pages : nullptr,
+                      setup.host_spins,
+                      {}};
+    BenchHost host(HostRole::Raw, output);
     if (!host.listening()) {
         m.problem = "bench host cannot listen";
         return {};
     }
     std::string base = setup.work_dir + "/" + tag;
-    ChildEnd copy = run_child({{setup.self, "--raw-copy", kLoopback, std::to_string(host.port()),
-                                base + ".raw", std::to_string(buffer_size)},
-                               setup.work_dir,
-                               time_limit_s(workload)});
+    std::vector<std::string> argv{setup.self, paged ? "--raw-pager" : "--raw-copy", kLoopback,
+                                  std::to_string(host.port()), base + ".raw"};
+    if (!paged) argv.insert(argv.end(), {"0", std::to_string(read_size)});
+    ChildEnd copy = run_child({argv, setup.work_dir, time_limit_s(workload)});
     HostReport report = host.finish();
     bool exact = file_holds(base + ".raw", {workload.wire});
     if (!copy.problem.empty() || copy.timed_out || copy.status != 0 || !report.ok || !exact) {
-        m.problem = "raw copy failed";
+        m.problem = paged ? "raw pager client failed" : "raw copy failed";
     }
     unlink((base + ".raw").c_str());
     return copy;
@@ -120,9 +129,11 @@ double Measurement::active_s() const {
 
 Measurement measure(const Workload& workload, const MeasureSetup& setup, const std::string& tag) {
     Measurement m;
-    m.raw = run_raw_copy(workload, setup, tag, 0, m);
-    if (m.problem.empty())
-        m.raw_same_buffers = run_raw_copy(workload, setup, tag, kSocketBufferSize, m);
+    bool paged = !workload.pages.empty();
+    m.raw = run_raw(workload, setup, tag, paged ? 0 : kRawCopyLargeRead, m);
+    if (m.problem.empty() && !paged) {
+        m.raw_small_reads = run_raw(workload, setup, tag, kRawCopyRead, m);
+    }
     if (m.problem.empty()) run_program(workload, setup, tag, m);
     return m;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One side-by-side measurement: the real program against the bench host, and
-// raw copies of the same bytes (one with the kernel's socket buffers, one with
-// the program's fixed 65,536-byte buffers), each checked byte for byte.
+// raw clients of the same bytes, each checked byte for byte: for streamed
+// output a copy in large reads and one in the program's reads of 64 KiB,
+// for paged output a pager client that answers each prompt.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_host.h"
@@ -22,8 +24,10 @@ struct Workload {
 
 struct Measurement {
     ChildEnd program;
-    ChildEnd raw;                ///< raw copy, the kernel's socket buffers
-    ChildEnd raw_same_buffers;   ///< raw copy, the program's socket buffers
+    /// The raw client: a copy in reads of kRawCopyLargeRead, or for paged
+    /// output the raw pager client.
+    ChildEnd raw;
+    ChildEnd raw_small_reads;   ///< a copy in reads of kRawCopyRead; not for paged output
     HostReport host;
     bool log_exact = false;   ///< the log holds every byte, nothing else
     std::string problem;      ///< empty when both runs went as they should
@@ -38,6 +42,7 @@ struct MeasureSetup {
     std::string work_dir;      ///< scripts, logs and copies go here and are removed
     bool host_spins = false;   ///< the bench host never sleeps (see HostOutput)
     std::vector<std::string> program_options;   ///< given to the program before the script
+    std::string_view opening;                   ///< what the bench host sends before its banner
 };
 
 Measurement measure(const Workload& workload, const MeasureSetup& setup, const std::string& tag);

@@ -21,10 +21,10 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-/// The figures of one run; "raw" is the copy with the kernel's socket
-/// buffers, "same" the copy with 65,536-byte buffers.
+/// The figures of one run; "raw" is the raw client (the copy in large reads,
+/// or the pager client), "small" the copy in reads of 64 KiB.
 struct Figures {
-    double active_s, cpu_s, rss_mib, raw_s, raw_cpu_s, same_s, same_cpu_s;
+    double active_s, cpu_s, rss_mib, raw_s, raw_cpu_s, small_s, small_cpu_s;
 };
 
 Figures figures_of_run(const Measurement& m) {
@@ -33,8 +33,8 @@ Figures figures_of_run(const Measurement& m) {
             m.program.peak_rss_kib / 1024.0,
             m.raw.wall_seconds,
             m.raw.cpu_seconds(),
-            m.raw_same_buffers.wall_seconds,
-            m.raw_same_buffers.cpu_seconds()};
+            m.raw_small_reads.wall_seconds,
+            m.raw_small_reads.cpu_seconds()};
 }
 
 /// Each figure's median over the runs, on its own.
@@ -44,10 +44,10 @@ Figures figures_of(const Result& r) {
         for (const Measurement& m : r.runs) values.push_back(figures_of_run(m).*field);
         return median(values);
     };
-    return {median_of(&Figures::active_s),  median_of(&Figures::cpu_s),
-            median_of(&Figures::rss_mib),   median_of(&Figures::raw_s),
-            median_of(&Figures::raw_cpu_s), median_of(&Figures::same_s),
-            median_of(&Figures::same_cpu_s)};
+    return {median_of(&Figures::active_s),   median_of(&Figures::cpu_s),
+            median_of(&Figures::rss_mib),    median_of(&Figures::raw_s),
+            median_of(&Figures::raw_cpu_s),  median_of(&Figures::small_s),
+            median_of(&Figures::small_cpu_s)};
 }
 
 double ratio(double a, double b) { return a / std::max(b, 1e-9); }
@@ -77,12 +77,34 @@ std::string first_line_of(const char* path, const std::string& prefix = "") {
 }
 
 void print_row(const std::string& label, std::size_t bytes, const Figures& f) {
-    std::printf(
-        "%-18s %10zu | %8.4f %6.0f %7.4f %5.2f | %7.4f %7.4f | %7.4f %7.4f | %5.2f %5.2f"
-        " | %5.2f %5.2f\n",
-        label.c_str(), bytes, f.active_s, bytes / 1e6 / std::max(f.active_s, 1e-9), f.cpu_s,
-        f.rss_mib, f.raw_s, f.raw_cpu_s, f.same_s, f.same_cpu_s, ratio(f.active_s, f.raw_s),
-        ratio(f.cpu_s, f.raw_cpu_s), ratio(f.active_s, f.same_s), ratio(f.cpu_s, f.same_cpu_s));
+    std::printf("%-18s %10zu | %8.4f %6.0f %7.4f %5.2f | %7.4f %7.4f | %5.2f %5.2f", label.c_str(),
+                bytes, f.active_s, bytes / 1e6 / std::max(f.active_s, 1e-9), f.cpu_s, f.rss_mib,
+                f.raw_s, f.raw_cpu_s, ratio(f.active_s, f.raw_s), ratio(f.cpu_s, f.raw_cpu_s));
+    if (f.small_s > 0) {
+        std::printf(" | %7.4f %7.4f | %5.2f %5.2f\n", f.small_s, f.small_cpu_s,
+                    ratio(f.active_s, f.small_s), ratio(f.cpu_s, f.small_cpu_s));
+    } else {
+        std::printf(" | %7s %7s | %5s %5s\n", "-", "-", "-", "-");
+    }
+}
+
+/// The median over the runs of a ratio taken within each run, so that each
+/// ratio compares figures measured a few seconds apart, under the same load.
+template <typename Ratio>
+double median_ratio(const Result& r, Ratio of) {
+    std::vector<double> ratios;
+    for (const Measurement& m : r.runs) ratios.push_back(of(figures_of_run(m)));
+    return median(ratios);
+}
+
+/// The same for a ratio between the runs of two workloads in the same round.
+template <typename Ratio>
+double median_ratio(const Result& a, const Result& b, Ratio of) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(a.runs.size(), b.runs.size()); ++i) {
+        ratios.push_back(of(figures_of_run(a.runs[i]), figures_of_run(b.runs[i])));
+    }
+    return median(ratios);
 }
 
 bool goal(const std::string& text, double figure, double limit, const char* unit) {
@@ -97,7 +119,7 @@ void note(const std::string& text, double figure, const char* unit) {
 }
 }   // namespace
 
-void print_machine(bool smoke, bool host_spins) {
+void print_machine(bool smoke, bool host_spins, bool option_requests) {
     utsname name{};
     uname(&name);
     double ram =
@@ -108,17 +130,20 @@ void print_machine(bool smoke, bool host_spins) {
     std::printf("load average at the start: %s\n", first_line_of("/proc/loadavg").c_str());
     std::printf("bench host: %s\n", host_spins ? "never sleeps (--host-spins)"
                                                : "blocks on its socket like an ordinary server");
+    std::printf("telnet hosts: %s\n", option_requests
+                                          ? "ask for four options before the banner, as servers do"
+                                          : "ask for no options (--no-option-requests)");
     if (smoke) std::printf("smoke run: small sizes, all workloads at once, no timing goals\n");
     std::printf("\n");
 }
 
 bool print_results(const std::vector<Result>& results, bool every_run) {
     bool all_exact = true;
-    std::printf("%-18s %10s | %-29s | %-15s | %-15s | %-11s | %-11s\n", "", "", "ostrel",
-                "raw, kernel buf", "raw, 64 KiB buf", "vs kernel", "vs 64 KiB");
-    std::printf("%-18s %10s | %8s %6s %7s %5s | %7s %7s | %7s %7s | %5s %5s | %5s %5s\n",
-                "workload", "bytes", "active s", "MB/s", "cpu s", "RSS", "wall s", "cpu s",
-                "wall s", "cpu s", "act", "cpu", "act", "cpu");
+    std::printf("%-18s %10s | %-29s | %-15s | %-11s | %-15s | %-11s\n", "", "", "ostrel",
+                "raw client", "vs raw", "raw, 64 KiB rd", "vs 64 KiB");
+    std::printf("%-18s %10s | %8s %6s %7s %5s | %7s %7s | %5s %5s | %7s %7s | %5s %5s\n",
+                "workload", "bytes", "active s", "MB/s", "cpu s", "RSS", "wall s", "cpu s", "act",
+                "cpu", "wall s", "cpu s", "act", "cpu");
     for (const Result& r : results) {
         if (!went_through(r)) {
             all_exact = false;
@@ -140,7 +165,9 @@ bool print_results(const std::vector<Result>& results, bool every_run) {
     std::printf(
         "\nMedians of %zu run(s). RSS is the program's peak in MiB. Active = wall time less\n"
         "the program's two fixed silences, which last %.4f s each here (5 s and the\n"
-        "kernel's timer slack). Every byte of every log and copy: %s.\n\n",
+        "kernel's timer slack). Raw client: a socket-to-file copy in reads of 1 MiB, for\n"
+        "paged output a pager client that answers each prompt, writes each read to a file and\n"
+        "spins for the next page. Every byte of every log and copy: %s.\n\n",
         results.empty() ? std::size_t{0} : results.front().runs.size(), median(silences),
         all_exact ? "checked, exact" : "NOT ALL EXACT");
     for (const Result& r : results) {
@@ -176,20 +203,35 @@ bool print_goals(const std::vector<Result>& results) {
     }
     Figures p = figures_of(*plain);
     Figures ps = figures_of(*plain_small);
-    Figures d = figures_of(*dense);
     Figures g = figures_of(*paged);
-    std::printf("goals:\n");
     bool met = true;
-    met &= goal(plain->label + ": active time / raw copy's", ratio(p.active_s, p.raw_s), 1.3, "x");
-    met &= goal(plain->label + ": CPU time / raw copy's", ratio(p.cpu_s, p.raw_cpu_s), 2.0, "x");
-    note(plain->label + ": active time / raw copy's with 64 KiB buffers",
-         ratio(p.active_s, p.same_s), "x");
-    note(plain->label + ": CPU time / raw copy's with 64 KiB buffers", ratio(p.cpu_s, p.same_cpu_s),
-         "x");
-    met &= goal(dense->label + " / " + plain->label + ": active time",
-                ratio(d.active_s, p.active_s), 2.0, "x");
+    std::printf("goals (each ratio the median of the runs' own ratios):\n");
+    auto active_to_raw = [](const Figures& f) { return ratio(f.active_s, f.raw_s); };
+    auto cpu_to_raw = [](const Figures& f) { return ratio(f.cpu_s, f.raw_cpu_s); };
+    met &= goal(plain->label + ": active time / raw copy's", median_ratio(*plain, active_to_raw),
+                1.3, "x");
     met &=
-        goal(dense->label + " / " + plain->label + ": CPU time", ratio(d.cpu_s, p.cpu_s), 2.0, "x");
+        goal(plain->label + ": CPU time / raw copy's", median_ratio(*plain, cpu_to_raw), 2.0, "x");
+    note(plain->label + ": active time / raw copy's in 64 KiB reads",
+         median_ratio(*plain, [](const Figures& f) { return ratio(f.active_s, f.small_s); }), "x");
+    note(plain->label + ": CPU time / raw copy's in 64 KiB reads",
+         median_ratio(*plain, [](const Figures& f) { return ratio(f.cpu_s, f.small_cpu_s); }), "x");
+    // Per MiB: seconds per MiB of dense output over those of plain output.
+    double sizes = static_cast<double>(plain->bytes) / static_cast<double>(dense->bytes);
+    met &= goal(dense->label + " / " + plain->label + ", per MiB: active time",
+                median_ratio(*dense, *plain,
+                             [sizes](const Figures& dense_run, const Figures& plain_run) {
+                                 return ratio(dense_run.active_s, plain_run.active_s) * sizes;
+                             }),
+                2.0, "x");
+    met &= goal(dense->label + " / " + plain->label + ", per MiB: CPU time",
+                median_ratio(*dense, *plain,
+                             [sizes](const Figures& dense_run, const Figures& plain_run) {
+                                 return ratio(dense_run.cpu_s, plain_run.cpu_s) * sizes;
+                             }),
+                2.0, "x");
+    met &= goal(paged->label + ": active time / raw pager client's",
+                median_ratio(*paged, active_to_raw), 1.2, "x");
     double page_limit = 0.25 * paged->pages / kReferencePages;
     met &= goal(paged->label + ": active time", g.active_s, page_limit, "s");
     // A prompt not answered at once would have cost the program's 5 s silence

@@ -15,7 +15,7 @@ struct Result {
     std::vector<Measurement> runs;
 };
 
-void print_machine(bool smoke, bool host_spins);
+void print_machine(bool smoke, bool host_spins, bool option_requests);
 /// One line per workload (medians over its runs), and one per run with
 /// `every_run`; true when every run went through with every byte in place.
 bool print_results(const std::vector<Result>& results, bool every_run);

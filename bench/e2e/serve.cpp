@@ -9,7 +9,7 @@
 
 int serve_once(HostRole role, std::size_t size, const char* address, std::uint16_t port) {
     std::string lines = plain_lines(size);
-    BenchHost host(role, {lines, nullptr, false}, address, port);
+    BenchHost host(role, {lines, nullptr, false, {}}, address, port);
     if (!host.listening()) {
         std::printf("failed listen\n");
         return 1;

@@ -1,4 +1,5 @@
-// Running ostrel through the ten commands, in each mode, and judging the log.
+// Running the ten commands through ostrel, in each mode, and through an
+// expect script, and judging each log.
 
 #include "ten_commands.h"
 
@@ -7,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "bench_host.h"
 #include "device_host.h"
@@ -25,8 +28,6 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-/// The fast modes run this often; their median is shown.
-constexpr int kFastRuns = 5;
 constexpr std::string_view kEnableSecret = "bench-enable";
 
 struct ModeRun {
@@ -46,10 +47,20 @@ struct Mode {
     bool secrets = false;
 };
 
-ModeRun run_mode(const Mode& mode, const std::string& program, const std::string& work_dir,
-                 const std::vector<DeviceCommand>& commands) {
+/// Where the device of every run listens and what it sends first.
+struct Bench {
+    std::string program;
+    std::string work_dir;
+    std::vector<DeviceCommand> commands;
+    std::string_view opening;   ///< sent before the banner
+};
+
+ModeRun run_mode(const Mode& mode, const Bench& bench) {
+    const std::string& work_dir = bench.work_dir;
+    const std::vector<DeviceCommand>& commands = bench.commands;
     ModeRun run{mode.label, {}, false, false, {}};
-    DeviceHost device(commands, mode.secrets ? std::string(kEnableSecret) : std::string());
+    DeviceHost device(commands, mode.secrets ? std::string(kEnableSecret) : std::string(),
+                      bench.opening);
     if (!device.listening()) {
         run.problem = "the device cannot listen";
         return run;
@@ -63,7 +74,7 @@ ModeRun run_mode(const Mode& mode, const std::string& program, const std::string
     for (const DeviceCommand& c : commands) script += c.command + "\n";
     script += "exit\n";
     std::ofstream(base + ".scr", std::ios::binary) << script;
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv{bench.program};
     argv.insert(argv.end(), mode.options.begin(), mode.options.end());
     if (mode.secrets) {
         std::ofstream(base + ".netrc", std::ios::binary)
@@ -99,37 +110,95 @@ ModeRun run_mode(const Mode& mode, const std::string& program, const std::string
     return run;
 }
 
-/// Runs `mode` kFastRuns times; the run of median wall time, or the first
-/// that went wrong.
-ModeRun run_median(const Mode& mode, const std::string& program, const std::string& work_dir,
-                   const std::vector<DeviceCommand>& commands) {
-    std::vector<ModeRun> runs;
-    for (int i = 0; i < kFastRuns; ++i) {
-        runs.push_back(run_mode(mode, program, work_dir, commands));
-        if (!runs.back().problem.empty()) return runs.back();
+/// The first `name` on PATH that can be run, or "".
+std::string find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= dirs.size();) {
+        std::size_t colon = std::min(dirs.find(':', from), dirs.size());
+        std::string candidate = dirs.substr(from, colon - from) + "/" + name;
+        if (colon > from && access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = colon + 1;
     }
-    std::sort(runs.begin(), runs.end(), [](const ModeRun& a, const ModeRun& b) {
-        return a.program.wall_seconds < b.program.wall_seconds;
-    });
-    return runs[runs.size() / 2];
+    return "";
+}
+
+/// The expect script of bench/e2e/ten_commands.exp against the same device:
+/// it waits for each prompt and answers the pager; its log holds the whole
+/// session, which must end with the device's text.
+ModeRun run_expect(const std::string& expect, const Bench& bench) {
+    ModeRun run{"expect script", {}, false, false, {}};
+    DeviceHost device(bench.commands, {}, bench.opening);
+    if (!device.listening()) {
+        run.problem = "the device cannot listen";
+        return run;
+    }
+    std::string log = bench.work_dir + "/ten-commands.log";
+    unlink(log.c_str());
+    std::vector<std::string> argv{expect, "-f", OSTREL_EXPECT_CLIENT, std::to_string(device.port()),
+                                  "ten-commands.log"};
+    for (const DeviceCommand& c : bench.commands) argv.push_back(c.command);
+    run.program = run_child({argv, bench.work_dir, kTimeLimitS});
+    DeviceReport report = device.finish(true);
+    std::string text = read_file(log);
+    std::string expected = device_log_text(bench.commands, false);
+    run.log_complete = text.size() >= expected.size() &&
+                       text.compare(text.size() - expected.size(), expected.size(), expected) == 0;
+    if (!run.program.problem.empty() || run.program.timed_out) {
+        run.problem = "expect did not finish in time";
+    } else if (run.program.status != 0) {
+        run.problem = "expect exit status " + std::to_string(run.program.status);
+    } else if (!report.ok) {
+        run.problem = "device: " + report.failure;
+    } else if (!run.log_complete) {
+        run.problem = "the log is not complete";
+    }
+    unlink(log.c_str());
+    return run;
+}
+
+/// The runs of one client: wall and CPU seconds of each, or why it has none.
+struct Figures {
+    const char* label;
+    std::vector<double> wall, cpu;
+    bool unavailable = false;   ///< ostrel lacks the option, or expect is not installed
+    std::string problem;
+};
+
+void add_run(Figures& figures, const ModeRun& run) {
+    if (!figures.problem.empty()) return;
+    figures.unavailable = run.usage_error;
+    figures.problem = run.problem;
+    figures.wall.push_back(run.program.wall_seconds);
+    figures.cpu.push_back(run.program.cpu_seconds());
 }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void print_figures(const Figures& f) {
+    if (!f.problem.empty()) {
+        std::printf("%-26s %9s %8s %17s  %s\n", f.label, "-", "-", "-", f.problem.c_str());
+        return;
+    }
+    auto [low, high] = std::minmax_element(f.wall.begin(), f.wall.end());
+    std::printf("%-26s %9.3f %8.3f %8.3f-%-8.3f  complete\n", f.label, median(f.wall),
+                median(f.cpu), *low, *high);
 }
 
 /// --until-prompt with the built-in device error texts and without them,
 /// in turns, so that a slower spell of the machine falls on both. False
 /// when a run failed.
-bool compare_error_texts(const std::string& program, const std::string& work_dir,
-                         const std::vector<DeviceCommand>& commands) {
+bool compare_error_texts(const Bench& bench) {
     const Mode sides[2] = {{"built-in (the default)", {"--until-prompt"}},
                            {"none (--no-error-texts)", {"--until-prompt", "--no-error-texts"}}};
     std::vector<double> wall[2], cpu[2];
     for (int i = 0; i < kErrorTextRuns; ++i) {
         for (int side = 0; side < 2; ++side) {
-            ModeRun run = run_mode(sides[side], program, work_dir, commands);
+            ModeRun run = run_mode(sides[side], bench);
             if (run.usage_error) {
                 std::printf("\nerror texts: not measured, this ostrel has no --no-error-texts\n");
                 return true;
@@ -153,57 +222,73 @@ bool compare_error_texts(const std::string& program, const std::string& work_dir
 }
 }   // namespace
 
-int run_ten_commands(const std::string& program, const std::string& work_dir) {
-    std::vector<DeviceCommand> commands = device_commands();
+int run_ten_commands(const std::string& program, const std::string& work_dir,
+                     std::string_view opening, int runs) {
+    Bench bench{program, work_dir, device_commands(), opening};
+    const std::vector<DeviceCommand>& commands = bench.commands;
     std::printf(
         "ten commands: one login, ten commands, one of them a %zu-page configuration\n"
         "(2,000 lines behind \"%s\"), against a device that answers at once\n\n",
         commands[3].pages.size(), std::string(kDevicePager).c_str());
-    std::fprintf(stderr,
-                 "ten commands: --until-prompt, %d runs each with the password in the "
-                 "script and with --credentials and --enable\n",
-                 kFastRuns);
-    ModeRun until_prompt =
-        run_median({"--until-prompt", {"--until-prompt"}}, program, work_dir, commands);
-    ModeRun secrets = run_median({"  --credentials --enable", {"--until-prompt"}, true}, program,
-                                 work_dir, commands);
+    Figures until_prompt{"--until-prompt", {}, {}, false, {}};
+    Figures expect{"expect script", {}, {}, false, {}};
+    Figures secrets{"  --credentials --enable", {}, {}, false, {}};
+    std::string expect_path = find_on_path("expect");
+    if (expect_path.empty()) {
+        expect.unavailable = true;
+        expect.problem = "expect is not installed (Debian: expect)";
+    }
+    // The quick clients take turns, so that a slower spell of the machine
+    // falls on all of them.
+    for (int i = 0; i < runs; ++i) {
+        std::fprintf(stderr, "ten commands: --until-prompt, expect, --credentials: run %d of %d\n",
+                     i + 1, runs);
+        add_run(until_prompt, run_mode({"--until-prompt", {"--until-prompt"}}, bench));
+        if (!expect_path.empty()) add_run(expect, run_expect(expect_path, bench));
+        add_run(secrets, run_mode({"", {"--until-prompt"}, true}, bench));
+    }
     std::fprintf(stderr, "ten commands: default mode (about 55 s)\n");
-    ModeRun fixed_silence = run_mode({"default", {}}, program, work_dir, commands);
+    Figures fixed_silence{"default", {}, {}, false, {}};
+    add_run(fixed_silence, run_mode({"default", {}}, bench));
 
-    std::printf("%-26s %9s %8s  %s\n", "mode", "wall s", "cpu s", "log");
+    std::printf("%-26s %9s %8s %17s  %s\n", "client", "wall s", "cpu s", "wall, all runs", "log");
     bool all_ok = true;
-    for (const ModeRun* run : {&fixed_silence, &until_prompt, &secrets}) {
-        if (run->problem.empty()) {
-            std::printf("%-26s %9.3f %8.3f  complete\n", run->label, run->program.wall_seconds,
-                        run->program.cpu_seconds());
-        } else {
-            std::printf("%-26s %9s %8s  %s\n", run->label, "-", "-", run->problem.c_str());
-            all_ok = all_ok && run->usage_error;
-        }
+    for (const Figures* f : {&fixed_silence, &until_prompt, &expect, &secrets}) {
+        print_figures(*f);
+        all_ok = all_ok && (f->problem.empty() || f->unavailable);
     }
     std::printf(
-        "(--until-prompt rows: the median of %d runs; the last one takes the password "
-        "and the enable secret from a credentials file and enables a device that starts "
-        "at \"%s\")\n",
-        kFastRuns, std::string(kDeviceUserPrompt).c_str());
-    if (until_prompt.usage_error) {
+        "(medians of %d runs, in turns, and one of the default mode; the last row takes the\n"
+        "password and the enable secret from a credentials file and enables a device that\n"
+        "starts at \"%s\")\n",
+        runs, std::string(kDeviceUserPrompt).c_str());
+    if (until_prompt.unavailable) {
         std::printf(
             "\ngoal: --until-prompt about %.1f s: not measured, this ostrel has no "
             "--until-prompt yet\n",
             kUntilPromptGoalS);
-    } else if (until_prompt.problem.empty()) {
-        double wall_s = until_prompt.program.wall_seconds;
-        std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
-                    wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
-        std::fprintf(stderr, "ten commands: device error texts on and off\n");
-        all_ok = compare_error_texts(program, work_dir, commands) && all_ok;
+        return all_ok ? 0 : 1;
     }
+    if (!until_prompt.problem.empty()) return 1;
+    double wall_s = median(until_prompt.wall);
+    std::printf("\ngoal: --until-prompt about %.1f s: %.3f s, %s\n", kUntilPromptGoalS, wall_s,
+                wall_s <= 2 * kUntilPromptGoalS ? "met" : "missed");
+    if (expect.problem.empty()) {
+        double expect_s = median(expect.wall);
+        std::printf(
+            "goal: --until-prompt faster than the expect script: %.3f s against %.3f s "
+            "(%.2f x), %s\n",
+            wall_s, expect_s, wall_s / expect_s, wall_s < expect_s ? "met" : "missed");
+    }
+    std::fprintf(stderr, "ten commands: device error texts on and off\n");
+    all_ok = compare_error_texts(bench) && all_ok;
     return all_ok ? 0 : 1;
 }
 
 int run_ten_commands_through(const std::string& program, const std::string& work_dir,
-                             const std::string& proxy, int runs, double setup_seconds) {
-    std::vector<DeviceCommand> commands = device_commands();
+                             std::string_view opening, const std::string& proxy, int runs,
+                             double setup_seconds) {
+    Bench bench{program, work_dir, device_commands(), opening};
     std::printf(
         "ten commands with --until-prompt, directly and through\n"
         "--proxy-command \"%s\": median of %d runs each\n\n",
@@ -217,7 +302,7 @@ int run_ten_commands_through(const std::string& program, const std::string& work
                 {"proxy command", {"--until-prompt", "--proxy-command", proxy}, {}, {}, {}}};
     for (int i = 0; i < runs; ++i) {
         for (Way& way : ways) {
-            ModeRun run = run_mode(Mode{way.label, way.options}, program, work_dir, commands);
+            ModeRun run = run_mode(Mode{way.label, way.options}, bench);
             if (!run.problem.empty()) {
                 way.problem = run.problem;
                 continue;
