@@ -24,7 +24,7 @@ void close_keeping_errno(int fd) {
 FileIdentity regular_file_identity(int fd) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    return {info.st_dev, info.st_ino, true};
+    return {info.st_dev, info.st_ino, true, info.st_size > 0};
 }
 
 OutputOpen open_output_file(const std::string& path, int flags, mode_t mode,
@@ -38,8 +38,11 @@ OutputOpen open_output_file(const std::string& path, int flags, mode_t mode,
             return OutputOpen::KeptFile;
         }
     }
-    // Only a regular file has a length to empty, as O_TRUNC would.
-    if (identity.known && ftruncate(opened, 0) != 0) {
+    // Only a regular file has a length to empty, as O_TRUNC would. An empty
+    // one is left alone: on ext4 a truncation marks the file for writeback
+    // at its close, and the log's close would then wait while every page it
+    // wrote is mapped to blocks and queued.
+    if (identity.known && identity.holds_bytes && ftruncate(opened, 0) != 0) {
         close_keeping_errno(opened);
         return OutputOpen::Failed;
     }

@@ -11,7 +11,8 @@
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
-    bool known = false;   ///< false for anything but a regular file
+    bool known = false;         ///< false for anything but a regular file
+    bool holds_bytes = false;   ///< its length, when opened, was not 0
 };
 
 /// The identity of the open file `fd` when it is a regular file; unknown for
