@@ -224,9 +224,11 @@ CommandResult finish(OutputSink& sink, Exchange& x, CommandEnding* ending, Comma
 }
 
 /// Into a log file, reads sized so that its writes end on the boundaries of
-/// the file's cache (log_aligned_read_size); elsewhere the largest.
-std::size_t read_size_for(const LogStream& log) {
-    if (!log_is_file(log) || log.file_is_terminal) return kMaxRead;
+/// the file's cache (log_aligned_read_size); elsewhere the largest. Once the
+/// telnet layer takes bytes out of reads, their writes end short of the
+/// boundaries whatever the size: then fewer, larger writes cost less.
+std::size_t read_size_for(const LogStream& log, bool last_read_shortened) {
+    if (!log_is_file(log) || log.file_is_terminal || last_read_shortened) return kMaxRead;
     return log_aligned_read_size(log.position);
 }
 
@@ -280,9 +282,11 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     if (!send_or_report(connection.socket, telnet_data(command), log)) {
         return finish(sink, x, ending, CommandResult::Failed, CommandEnd::Failed);
     }
+    bool last_read_shortened = false;
     for (;;) {
         Wait wait = wait_for(deadline, next_wait_ms(x));
-        HostText read = read_host_text(connection, wait.ms, read_size_for(log));
+        HostText read =
+            read_host_text(connection, wait.ms, read_size_for(log, last_read_shortened));
         take_message(sink, read.message);
         switch (read.status) {
             case HostRead::Silent:
@@ -301,6 +305,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
                 return finish(sink, x, ending, CommandResult::Failed, CommandEnd::ReceiveFailed);
             case HostRead::Text: break;
         }
+        last_read_shortened = read.text.size() != read.received;
         error_scan_feed(x.errors, settings.error_texts, read.text);
         follow_echo(x, read.text);
         prompt_watch_feed(x.watch, read.text);

@@ -76,5 +76,5 @@ HostText read_host_text(Connection& connection, int wait_ms, std::size_t read_si
     std::size_t kept = 0;
     bool reply_failed = strip_and_answer(connection, buffer.data(), got.length, kept);
     return {HostRead::Text, std::string_view(buffer.data(), kept),
-            reply_failed ? kSendError : std::string_view()};
+            reply_failed ? kSendError : std::string_view(), got.length};
 }

@@ -22,6 +22,7 @@ struct HostText {
     /// "Receive error\n" (Failed) or "Send error\n" (a reply failed), for the
     /// caller to write where it belongs among the output; empty otherwise.
     std::string_view message;
+    std::size_t received = 0;   ///< bytes that arrived, telnet commands included
 };
 
 /// Waits up to `wait_ms` (-1: without limit) for the host, reads at most
