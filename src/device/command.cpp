@@ -232,6 +232,15 @@ std::size_t read_size_for(const LogStream& log, bool last_read_shortened) {
     return log_aligned_read_size(log.position);
 }
 
+/// A read that the log's alignment cut short while more was already waiting
+/// is not where the host stopped: a read of the full size would have gone
+/// on, so a pager prompt in it is looked for again after the next read, and
+/// the text that merely mentions "more" draws no more answers than before.
+bool cut_mid_stream(const Connection& connection, const HostText& read, std::size_t asked) {
+    return asked < kMaxRead && read.received == asked &&
+           wait_readable(connection.socket, 0) == Readiness::Readable;
+}
+
 /// After a silence: how the output ended.
 CommandResult end_at_silence(OutputSink& sink, Exchange& x, CommandEnding* ending) {
     const CommandSettings& settings = x.settings;
@@ -285,8 +294,8 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
     bool last_read_shortened = false;
     for (;;) {
         Wait wait = wait_for(deadline, next_wait_ms(x));
-        HostText read =
-            read_host_text(connection, wait.ms, read_size_for(log, last_read_shortened));
+        std::size_t asked = read_size_for(log, last_read_shortened);
+        HostText read = read_host_text(connection, wait.ms, asked);
         take_message(sink, read.message);
         switch (read.status) {
             case HostRead::Silent:
@@ -313,6 +322,9 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
         bool replied = send_reply(connection.socket, x, read.text, sink);
         PagerAnswer prompt =
             replied ? PagerAnswer::None : pager_prompt(x, window, read.text, shaped);
+        if (prompt != PagerAnswer::None && cut_mid_stream(connection, read, asked)) {
+            prompt = PagerAnswer::None;
+        }
         pager_record(replies, read.text);
         // The host waits for the answer, so it goes out before the text is
         // written and the host prepares its next page meanwhile.

@@ -201,13 +201,20 @@ def bytewise_case(mode):
 def more_in_output_case():
     """Lines that hold the word "more" (no pager): by default any "more" near
     the end of what has arrived draws a Return, so how the output is cut into
-    reads must not change how many Returns the device gets."""
+    reads must not change how many Returns the device gets: no more than one
+    for each read of the largest size, as a program reading 65,535 bytes at a
+    time would type."""
     line = b"%SYS-5-LOG: link flap on Gi0/1, 3 more messages suppressed\r\n"
     data = line * ((1 << 20) // len(line))
 
     def make():
         return device(commands={"show logging": [lambda c: c.send(data)], "": []})
-    return make, login_script("show logging\nexit\n"), (), None
+
+    def check(r):
+        returns = (typed(r) or []).count(b"")
+        bound = len(data) // 65535 + 1
+        return "ok" if returns <= bound else "%d Returns typed, at most %d expected" % (returns, bound)
+    return make, login_script("show logging\nexit\n"), (), check
 
 
 CASES = {}
@@ -221,7 +228,7 @@ for m in BULK_MODES:
     CASES["megabytes cut at odd sizes, %s" % m] = bulk_case(m)
 for m in ("plain", "until-prompt"):
     CASES["one byte at a time, %s" % m] = bytewise_case(m)
-COMPARED_ONLY = {"'more' in the output of a command": more_in_output_case()}
+CASES["'more' in the output of a command"] = more_in_output_case()
 
 
 def difference(got, want, context=30):
@@ -259,7 +266,7 @@ def main():
     before = os.environ.get("OSTREL_BEFORE")
     if compare and not before:
         sys.exit("--compare needs OSTREL_BEFORE=BINARY")
-    cases = dict(CASES, **(COMPARED_ONLY if compare else {}))
+    cases = CASES
     failed = 0
     with cf.ThreadPoolExecutor(max_workers=12) as pool:
         runs = {(n, b): pool.submit(run, b, make(), body, options)
