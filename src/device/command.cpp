@@ -101,6 +101,9 @@ struct Exchange {
     ErrorScan errors;
     AnswerState answers;
     bool pager_given_up = false;
+    /// A pager prompt ended a read cut mid-stream (cut_mid_stream): it is
+    /// looked for again after the next read, even one that leaves no text.
+    bool pager_prompt_held = false;
 };
 
 bool prompt_known(const Exchange& x) { return !x.exact.empty() || !x.name.empty(); }
@@ -188,7 +191,7 @@ PagerAnswer pager_prompt(Exchange& x, PagerWindow& window, std::string_view text
         pager_append(window, text);
         return pager_answer_for(window);
     }
-    if (text.empty()) return PagerAnswer::None;
+    if (text.empty() && !x.pager_prompt_held) return PagerAnswer::None;
     if (holds_line_end(text)) x.prompt_line_answered = false;
     if (x.prompt_line_answered) return PagerAnswer::None;
     std::string visible = last_visible(x);
@@ -278,6 +281,7 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
                {},
                error_scan_start(command),
                answers_start(settings.answers, command),
+               false,
                false};
     // A host that echoes shows the command before its output.
     if (settings.until_prompt && connection.telnet.options.his[telnet::kOptionEcho]) {
@@ -322,9 +326,9 @@ CommandResult run_remote_command(Connection& connection, std::string_view comman
         bool replied = send_reply(connection.socket, x, read.text, sink);
         PagerAnswer prompt =
             replied ? PagerAnswer::None : pager_prompt(x, window, read.text, shaped);
-        if (prompt != PagerAnswer::None && cut_mid_stream(connection, read, asked)) {
-            prompt = PagerAnswer::None;
-        }
+        x.pager_prompt_held =
+            prompt != PagerAnswer::None && cut_mid_stream(connection, read, asked);
+        if (x.pager_prompt_held) prompt = PagerAnswer::None;
         pager_record(replies, read.text);
         // The host waits for the answer, so it goes out before the text is
         // written and the host prepares its next page meanwhile.

@@ -217,6 +217,35 @@ def more_in_output_case():
     return make, login_script("show logging\nexit\n"), (), check
 
 
+def boundary_prompt_case(mode, after):
+    """A pager prompt that ends exactly where a read sized for the log's
+    alignment ends, with `after` (a NUL, a telnet command) right behind it in
+    the same send: the read is cut while more waits, and the answer must still
+    go out once what follows has been read, though it leaves no text."""
+    text, erase, key = PAGERS["ios"]
+    boundary = 4 * 32768
+
+    def show(c):
+        at = len(b"\r\n\r\n" + PROMPT) + len(c.output)   # the log so far
+        line = b"x" * 78 + b"\r\n"
+        size = boundary - at - len(text)
+        filler = (line * (size // len(line) + 1))[:size - 2] + b"\r\n"
+        c.sock.sendall(filler + text + after)
+        try:
+            c.notes.append(c.key(timeout=3))
+        except TimeoutError:
+            c.notes.append(None)
+        c.send(erase + b"end\r\n")
+
+    def make():
+        return device(commands={"show run": [show]})
+
+    def check(r):
+        notes = r["conn"].notes if r["conn"] else None
+        return "ok" if notes == [key] else "keys typed at the prompt: %r" % (notes,)
+    return make, login_script("show run\nexit\n"), PAGER_MODES[mode], check
+
+
 CASES = {}
 for k in PAGERS:
     for m in PAGER_MODES:
@@ -229,6 +258,9 @@ for m in BULK_MODES:
 for m in ("plain", "until-prompt"):
     CASES["one byte at a time, %s" % m] = bytewise_case(m)
 CASES["'more' in the output of a command"] = more_in_output_case()
+for m in PAGER_MODES:
+    for name, after in (("a NUL", b"\x00"), ("IAC GA", b"\xff\xf9")):
+        CASES["pager prompt at a read's end, %s behind it, %s" % (name, m)] = boundary_prompt_case(m, after)
 
 
 def difference(got, want, context=30):
