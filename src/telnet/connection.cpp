@@ -124,6 +124,7 @@ ConnectResult open_connection(Connection& connection, std::string_view host, std
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     raise_buffer_to_minimum(fd, SO_RCVBUF);
     raise_buffer_to_minimum(fd, SO_SNDBUF);
+    widen_receive_window(fd, kReceiveWindow);
     adopt_socket(connection, fd);
     return ConnectResult::Connected;
 }

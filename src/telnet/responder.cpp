@@ -50,7 +50,6 @@ std::size_t log_aligned_read_size(std::uint64_t log_position) {
 HostText read_host_text(Connection& connection, int wait_ms, std::size_t read_size) {
     std::vector<char>& buffer = connection.exchange_buffer;
     std::size_t size = std::max(std::size_t{1}, std::min({buffer.size(), kMaxRead, read_size}));
-    if (connection.bytes_received == 0) widen_receive_window(connection.socket, kReceiveWindow);
     // While output streams in, data is usually waiting already and the
     // wait would only cost a system call per read.
     Received got{ReceiveStatus::NothingWaiting};

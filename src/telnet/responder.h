@@ -27,9 +27,7 @@ struct HostText {
 
 /// Waits up to `wait_ms` (-1: without limit) for the host, reads at most
 /// `read_size` bytes (and never more than kMaxRead) into the exchange buffer
-/// and passes them through the responder. Writes nothing itself. Before the
-/// connection's first bytes the socket gets the wide receive window of
-/// widen_receive_window.
+/// and passes them through the responder. Writes nothing itself.
 HostText read_host_text(Connection& connection, int wait_ms, std::size_t read_size = kMaxRead);
 
 /// The boundaries that log_aligned_read_size makes the log's writes end on.

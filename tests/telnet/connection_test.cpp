@@ -30,6 +30,26 @@ TEST(OpenConnection, ConnectsAndReportsFailures) {
     EXPECT_EQ(out.text(), "Connect failure\nConnect failure\n");
 }
 
+TEST(OpenConnection, WidensTheReceiveWindowAndASingleByteStillEndsAWait) {
+    FakeHost host({{send("#")}});
+    LogStream log;
+    Connection connection;
+    ASSERT_EQ(open_connection(connection, host.host_text(), 23, log), ConnectResult::Connected);
+    auto option = [](int fd, int name) {
+        int value = 0;
+        socklen_t length = sizeof value;
+        return getsockopt(fd, SOL_SOCKET, name, &value, &length) == 0 ? value : -1;
+    };
+    int fresh = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fresh, 0);
+    EXPECT_GT(option(connection.socket, SO_RCVBUF), option(fresh, SO_RCVBUF));
+    close(fresh);
+    EXPECT_EQ(option(connection.socket, SO_RCVLOWAT), 1);
+    char got;
+    EXPECT_EQ(recv(connection.socket, &got, 1, 0), 1);
+    close_connection(connection, log);
+}
+
 TEST(OpenConnection, SendsEachPieceAtOnce) {
     // The option replies, the user name and the password go out as small sends
     // in a row; Nagle's algorithm would hold each back for the host's

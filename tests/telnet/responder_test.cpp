@@ -31,7 +31,7 @@ TEST(AnswerTelnetCommands, RepliesInOrderOnTheSocket) {
     close(pair[1]);
 }
 
-TEST(ReadHostText, TakesAtMostTheReadSizeAndWidensTheWindowFirst) {
+TEST(ReadHostText, TakesAtMostTheReadSize) {
     std::uint16_t port = 0;
     int listener = listen_loopback(1, port);
     ASSERT_GE(listener, 0);
@@ -40,18 +40,13 @@ TEST(ReadHostText, TakesAtMostTheReadSizeAndWidensTheWindowFirst) {
     int host = accept(listener, nullptr, nullptr);
     close(listener);
     ASSERT_GE(host, 0);
-    int buffer_before = 0;
-    socklen_t length = sizeof buffer_before;
-    getsockopt(connection.socket, SOL_SOCKET, SO_RCVBUF, &buffer_before, &length);
     ASSERT_EQ(send(host, "0123456789", 10, 0), 10);
     HostText first = read_host_text(connection, 1000, 4);
     EXPECT_EQ(first.status, HostRead::Text);
     EXPECT_EQ(first.text, "0123");
+    EXPECT_EQ(first.received, 4u);
     HostText rest = read_host_text(connection, 1000);
     EXPECT_EQ(rest.text, "456789");
-    int buffer_after = 0;
-    getsockopt(connection.socket, SOL_SOCKET, SO_RCVBUF, &buffer_after, &length);
-    EXPECT_GT(buffer_after, buffer_before);
     close(connection.socket);
     close(host);
 }
