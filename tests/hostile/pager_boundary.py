@@ -7,14 +7,11 @@ host sent.
     python3 pager_boundary.py             (OSTREL= the binary)
     OSTREL_BEFORE=BINARY python3 pager_boundary.py --compare"""
 
-import concurrent.futures as cf
-import os
-import sys
 import time
 
-from device import BINARY, telnet_data
+from device import telnet_data
 from devices import device
-from read_path import run, login_script, typed, difference, compared, PROMPT
+from read_path import run_cases, timed, login_script, typed, difference, PROMPT
 
 HEAD = len(b"\r\n\r\n" + PROMPT + b"show run\r\n")   # the log before the output
 BOUNDARY = 2 * 32768
@@ -82,35 +79,5 @@ for kind in PROMPTS:
                 CASES["%s then %s, %s, shift %d" % (kind, t, m, shift)] = case(kind, t, shift, m)
 
 
-def main():
-    compare = "--compare" in sys.argv[1:]
-    before = os.environ.get("OSTREL_BEFORE")
-    only = [a for a in sys.argv[1:] if not a.startswith("--")]
-    cases = {n: v for n, v in CASES.items() if not only or any(o in n for o in only)}
-    failed = 0
-    with cf.ThreadPoolExecutor(max_workers=12) as pool:
-        runs = {(n, b): pool.submit(run, b, make(), body, options, 60)
-                for n, (make, body, options, _) in cases.items()
-                for b in ([BINARY, before] if compare else [BINARY])}
-        for n, (_, _, _, check) in cases.items():
-            r = runs[(n, BINARY)].result()
-            what = check(r)
-            if r["rc"] != 0 or r["errors"]:
-                what = "exit status %s, device %s; %s" % (r["rc"], r["errors"], what)
-            if compare:
-                b = runs[(n, before)].result()
-                what += "; earlier build: %s, %s" % (check(b), compared(r, b))
-            good = what.startswith("ok") and (not compare or what.endswith("same"))
-            failed += not good
-            if not good or "-v" in sys.argv:
-                print("%-4s %s: %s" % ("ok" if good else "FAIL", n, what), flush=True)
-    print("%d of %d cases failed" % (failed, len(cases)))
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    start = time.time()
-    try:
-        main()
-    finally:
-        print("%.1f s" % (time.time() - start))
+    timed(lambda: run_cases(CASES, limit=60))

@@ -293,15 +293,19 @@ def compared(a, b):
     return "same"
 
 
-def main():
+def run_cases(cases, limit=150):
+    """Runs every case (or those whose names hold an argument that is not an
+    option) on OSTREL and, with --compare, on OSTREL_BEFORE beside it; prints
+    each case's result and exits 1 when one failed."""
     compare = "--compare" in sys.argv[1:]
     before = os.environ.get("OSTREL_BEFORE")
     if compare and not before:
         sys.exit("--compare needs OSTREL_BEFORE=BINARY")
-    cases = CASES
+    only = [a for a in sys.argv[1:] if not a.startswith("--")]
+    cases = {n: v for n, v in cases.items() if not only or any(o in n for o in only)}
     failed = 0
     with cf.ThreadPoolExecutor(max_workers=12) as pool:
-        runs = {(n, b): pool.submit(run, b, make(), body, options)
+        runs = {(n, b): pool.submit(run, b, make(), body, options, limit)
                 for n, (make, body, options, _) in cases.items()
                 for b in ([BINARY, before] if compare else [BINARY])}
         for n, (_, _, _, check) in cases.items():
@@ -310,16 +314,22 @@ def main():
             if r["rc"] != 0 or r["errors"]:
                 what = "exit status %s, device %s; %s" % (r["rc"], r["errors"], what)
             if compare:
-                what += "; against the earlier build: " + compared(r, runs[(n, before)].result())
+                b = runs[(n, before)].result()
+                what += "; earlier build: %s, %s" % (check(b) if check else "ok", compared(r, b))
             good = what.startswith("ok") and (not compare or what.endswith("same"))
             failed += not good
             print("%-4s %s: %s" % ("ok" if good else "FAIL", n, what), flush=True)
+    print("%d of %d cases failed" % (failed, len(cases)))
     sys.exit(1 if failed else 0)
 
 
-if __name__ == "__main__":
+def timed(main):
     start = time.time()
     try:
         main()
     finally:
         print("%.1f s" % (time.time() - start))
+
+
+if __name__ == "__main__":
+    timed(lambda: run_cases(CASES))
