@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_rules.h"
 #include "device/answers.h"
 
 using namespace std::string_literals;
@@ -43,16 +44,6 @@ TEST(AnswerRule, TextToRule) {
 }
 
 namespace {
-std::vector<AnswerRule> rules(std::initializer_list<std::string> texts) {
-    std::vector<AnswerRule> list;
-    for (const std::string& text : texts) {
-        AnswerRule rule;
-        std::string problem;
-        EXPECT_TRUE(parse_answer_rule(text, rule, problem)) << text;
-        list.push_back(rule);
-    }
-    return list;
-}
 
 /// What goes out after each read: the reply, or "-" for none.
 struct Read {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_rules.h"
 #include "device/command.h"
 #include "support/fake_host.h"
 #include "support/test_files.h"
@@ -51,17 +52,6 @@ HostRun run_on_host(Dialogue dialogue, const std::vector<std::string>& commands,
     run.received = host.received()[0];
     run.failure = host.failure();
     return run;
-}
-
-std::vector<AnswerRule> rules(std::initializer_list<std::string> texts) {
-    std::vector<AnswerRule> list;
-    for (const std::string& text : texts) {
-        AnswerRule rule;
-        std::string problem;
-        EXPECT_TRUE(parse_answer_rule(text, rule, problem)) << text;
-        list.push_back(rule);
-    }
-    return list;
 }
 
 /// Default: each command ends after a short silence. Until the prompt: the
