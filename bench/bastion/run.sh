@@ -33,56 +33,15 @@ for tool in /usr/sbin/sshd ssh ssh-keygen; do
   command -v "$tool" >/dev/null || { echo "bastion: $tool missing (openssh-server); skipped" >&2; exit 77; }
 done
 
+source "$(dirname "$0")/../../tests/support/loopback_sshd.sh"
 dir=$(mktemp -d)
-sshd_pid=
 cleanup() {
-  [[ -z $sshd_pid ]] || { kill -TERM "$sshd_pid"; wait "$sshd_pid"; } 2>/dev/null || true
+  stop_loopback_sshd
   rm -rf "$dir"
 }
 trap cleanup EXIT
 
-ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
-ssh-keygen -q -t ed25519 -N '' -f "$dir/client_key"
-cp "$dir/client_key.pub" "$dir/authorized_keys"
-mkdir -p /run/sshd
-for ((attempt = 0; attempt < 5; attempt++)); do
-  port=$((20000 + RANDOM % 30000))
-  cat >"$dir/sshd_config" <<CONFIG
-ListenAddress 127.0.0.1
-Port $port
-HostKey $dir/host_key
-AuthorizedKeysFile $dir/authorized_keys
-PidFile none
-StrictModes no
-UsePAM no
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin prohibit-password
-CONFIG
-  /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
-  sshd_pid=$!
-  for ((tries = 0; tries < 50; tries++)); do
-    grep -q "Server listening" "$dir/sshd.log" && break 2
-    kill -0 "$sshd_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -TERM "$sshd_pid" 2>/dev/null || true
-  wait "$sshd_pid" 2>/dev/null || true
-  sshd_pid=
-done
-[[ -n $sshd_pid ]] || { echo "bastion: sshd did not start: $(tail -n 3 "$dir/sshd.log")" >&2; exit 77; }
-cat >"$dir/ssh_config" <<CONFIG
-Host bastion
-  HostName 127.0.0.1
-  Port $port
-  User $(id -un)
-  IdentityFile $dir/client_key
-  IdentitiesOnly yes
-  BatchMode yes
-  StrictHostKeyChecking no
-  UserKnownHostsFile /dev/null
-  LogLevel ERROR
-CONFIG
+start_loopback_sshd "$dir" bastion || { echo "bastion: $sshd_problem" >&2; exit 77; }
 
 # The set-up of one ssh connection: the median of $runs.
 times=()
