@@ -1,8 +1,6 @@
 #include "bastion/ssh_bastion.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "support/child_process.h"
 #include "support/fake_host.h"
+#include "support/server_process.h"
 
 namespace {
 const char kSshd[] = "/usr/sbin/sshd";
@@ -21,27 +20,6 @@ const char kSsh[] = "/usr/bin/ssh";
 const char kKeygen[] = "/usr/bin/ssh-keygen";
 
 bool executable(const char* path) { return access(path, X_OK) == 0; }
-
-/// Starts `argv` with standard input from /dev/null and its output to `log`;
-/// it ends with the test process should that die first.
-pid_t start_process(const std::vector<std::string>& argv, const std::string& log) {
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    int null_fd = open("/dev/null", O_RDONLY);
-    int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(null_fd, 0);
-    dup2(log_fd, 1);
-    dup2(log_fd, 2);
-    close_range(3, ~0U, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
 
 void stop_process(pid_t& pid) {
     if (pid <= 0) return;
@@ -113,7 +91,7 @@ void SshBastion::start_sshd() {
                        "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
                        "AllowTcpForwarding yes\n");
         write_file(log, "");
-        sshd_ = start_process({kSshd, "-D", "-e", "-f", files_.file("sshd_config")}, log);
+        sshd_ = start_server_process({kSshd, "-D", "-e", "-f", files_.file("sshd_config")}, log);
         for (int i = 0; i < 100; ++i) {
             if (read_file(log).find("Server listening") != std::string::npos) break;
             if (ended(sshd_)) {
@@ -147,7 +125,7 @@ std::uint16_t SshBastion::socks_port() {
     if (socks_port_ != 0 || !failure_.empty()) return socks_port_;
     std::uint16_t port = unused_loopback_port();
     std::string log = files_.file("socks.log");
-    socks_ = start_process(
+    socks_ = start_server_process(
         {kSsh, "-F", config(), "-N", "-D", "127.0.0.1:" + std::to_string(port), "bastion"}, log);
     for (int i = 0; i < 200; ++i) {
         int fd = connect_loopback(port);

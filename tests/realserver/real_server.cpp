@@ -1,10 +1,8 @@
 #include "real_server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +16,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/server_process.h"
 
 namespace {
 
@@ -89,31 +88,6 @@ bool listening_on(const std::string& address, int port) {
 std::string current_user_name() {
     passwd* entry = getpwuid(geteuid());
     return entry ? entry->pw_name : "";
-}
-
-/// Starts `argv` with `environment` in a process group of its own, output to `log`.
-pid_t start_process(const std::vector<std::string>& argv,
-                    const std::vector<std::string>& environment, const std::string& log) {
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    // A test killed on its time limit takes its server with it.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    int null_fd = open("/dev/null", O_RDONLY);
-    int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(null_fd, 0);
-    dup2(log_fd, 1);
-    dup2(log_fd, 2);
-    close_range(3, ~0U, 0);
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    env.push_back(nullptr);
-    execve(args[0], args.data(), env.data());
-    _exit(127);
 }
 
 }   // namespace
@@ -237,15 +211,16 @@ void RealServer::start() {
         // busybox hands its own environment to the session: TERM=xterm gives
         // the shell and the pager escape sequences, as on a real console.
         write_file(files_.file("issue"), "rs-busybox test server\n");
-        pid_ = start_process({kBusybox, "telnetd", "-F", "-b", where, "-f", files_.file("issue"),
-                              "-l", files_.file("login")},
-                             {"TERM=xterm", "PATH=/usr/bin:/bin"}, log);
+        pid_ = start_server_process({kBusybox, "telnetd", "-F", "-b", where, "-f",
+                                     files_.file("issue"), "-l", files_.file("login")},
+                                    log, {"TERM=xterm", "PATH=/usr/bin:/bin"});
     } else {
         std::string config = files_.file("inetd.conf");
         write_file(config, where + " stream tcp nowait " + current_user_name() + " " + kTelnetd +
                                " telnetd -E " + files_.file("login") + "\n");
         // -i: stay in the foreground.
-        pid_ = start_process({kInetd, "-i", config}, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, log);
+        pid_ = start_server_process({kInetd, "-i", config}, log,
+                                    {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
     }
     if (pid_ < 0) {
         failure_ = "fork failed";
